@@ -1,0 +1,60 @@
+#pragma once
+// A segment:offset address of the 8086 and the byte array it addresses.
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+namespace dos {
+
+struct FarPtr {
+  uint16_t offset = 0;
+  uint16_t segment = 0;
+
+  constexpr uint32_t Linear() const { return uint32_t{segment} * 16u + offset; }
+  constexpr bool IsNull() const { return offset == 0 && segment == 0; }
+  constexpr FarPtr Plus(uint16_t bytes) const {
+    return {static_cast<uint16_t>(offset + bytes), segment};
+  }
+  friend constexpr bool operator==(FarPtr, FarPtr) = default;
+};
+
+// Conventional memory. The array covers every address a segment:offset pair plus a 16-bit
+// count can reach (FFFF:FFFF + FFFFh), so no far pointer the system forms can leave it;
+// how much of it DOS may hand out is the arena's business, not this array's.
+class ConventionalMemory {
+ public:
+  static constexpr uint32_t kReach = 0x10FFF0u + 0x10000u;
+
+  explicit ConventionalMemory(uint32_t kib) : bytes_(new uint8_t[kReach]()), kib_(kib) {}
+
+  uint8_t* At(FarPtr p) { return bytes_.get() + p.Linear(); }
+  const uint8_t* At(FarPtr p) const { return bytes_.get() + p.Linear(); }
+  uint8_t* Linear(uint32_t address) { return bytes_.get() + address; }
+
+  // Little-endian loads and stores at any byte address, as the 8086 does them.
+  uint8_t Read8(FarPtr p) const { return *At(p); }
+  uint16_t Read16(FarPtr p) const {
+    const uint8_t* b = At(p);
+    return static_cast<uint16_t>(b[0] | (b[1] << 8));
+  }
+  FarPtr ReadFar(FarPtr p) const { return {Read16(p), Read16(p.Plus(2))}; }
+  void Write8(FarPtr p, uint8_t v) { *At(p) = v; }
+  void Write16(FarPtr p, uint16_t v) {
+    uint8_t* b = At(p);
+    b[0] = static_cast<uint8_t>(v);
+    b[1] = static_cast<uint8_t>(v >> 8);
+  }
+  void WriteFar(FarPtr p, FarPtr v) {
+    Write16(p, v.offset);
+    Write16(p.Plus(2), v.segment);
+  }
+
+  uint32_t Kib() const { return kib_; }
+  uint16_t TopParagraph() const { return static_cast<uint16_t>(kib_ * 64u); }
+
+ private:
+  std::unique_ptr<uint8_t[]> bytes_;
+  uint32_t kib_;
+};
+
+}  // namespace dos

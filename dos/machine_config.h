@@ -1,0 +1,37 @@
+#pragma once
+// What the command's options say about the machine a run gets.
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace dos {
+
+// One --fail FN[:NTH[:CODE]]: the NTH call of the function fails with CODE, host untouched.
+struct FailRule {
+  uint8_t function = 0;                // AH
+  std::optional<uint8_t> subfunction;  // AL, when four digits were given
+  unsigned nth = 1;
+  uint16_t code = 5;
+};
+
+struct MachineConfig {
+  // Drive letter (upper case) to host path. Drive C is the current directory unless mapped.
+  std::map<char, std::string> drives;
+  std::string currentDirectory = ".";
+  std::map<char, bool> readOnly;
+  std::map<char, uint64_t> freeBytes;
+  uint8_t dosMajor = 5;
+  uint8_t dosMinor = 0;
+  uint32_t memoryKib = 640;
+  std::string tracePath;  // empty: no trace
+  std::vector<FailRule> failures;
+  std::string commandTail;  // at most 126 bytes, without the CR
+  // The host files behind handles 0, 1 and 2. Tests point them at pipes and temporary files.
+  int hostStdin = 0;
+  int hostStdout = 1;
+  int hostStderr = 2;
+};
+
+}  // namespace dos

@@ -1,0 +1,19 @@
+#pragma once
+// File failures: the DOS error report (code 0) or a numbered I/O error, naming the file.
+#include <cstdint>
+#include <string_view>
+
+#include "dos/far_pointer.h"
+#include "rt/program.h"
+
+namespace rt {
+
+// file: the TextFile block concerned, or a null pointer for none.
+void ReportIoError(Program& p, uint8_t ioErrorCode, bool continuable, dos::FarPtr file);
+
+// The keyed tables; a key that is not in a table gives the empty text.
+std::string_view DosErrorName(uint16_t code);
+std::string_view DosFunctionName(uint8_t function);
+std::string_view IoErrorText(uint8_t code);
+
+}  // namespace rt

@@ -1,0 +1,64 @@
+#pragma once
+// The program-wide variables of one run of the system. Everything a run changes lives here
+// (or in conventional memory), so that many whole runs can follow each other in one process.
+#include <cstdint>
+
+#include "dos/far_pointer.h"
+#include "dos/machine.h"
+#include "rt/call_site.h"
+
+namespace rt {
+
+enum class StatementKind : uint8_t { kRead, kWrite, kReadLine, kWriteLine };
+
+struct Statement {
+  StatementKind kind = StatementKind::kRead;
+  dos::FarPtr file;  // the statement's TextFile block
+};
+
+struct Program {
+  explicit Program(dos::Machine& m) : machine(m), memory(m.Memory()) {}
+
+  dos::Machine& machine;
+  dos::ConventionalMemory& memory;
+
+  // The latest call of the program's own routines into the run-time: program.At() records it.
+  Program& At(CallSite site = {}) {
+    CallerLocation = site.location;
+    return *this;
+  }
+
+  // Start-up and termination.
+  uint16_t ProgramPrefix = 0;
+  uint16_t DataSegment = 0;
+  uint16_t StackSegment = 0;  // the modelled SS:SP of the running program
+  uint16_t StackPointer = 0;
+  uint16_t StackLimit = 0;
+  uint16_t ProgramEnd = 0;
+  bool stackMoveFailed = false;
+  uint8_t DosMajor = 0;
+  uint8_t DosMinor = 0;
+
+  // Error reports.
+  uint8_t ExitCode = 0;
+  bool NoContinueQuestion = false;
+  uint16_t LastDosFunction = 0;
+  uint16_t LastDosError = 0;
+  uint32_t CallerLocation = 0;
+
+  // The heap: the first heap segment of the chain, 0 while no memory came from DOS.
+  uint16_t HeapAnchor = 0;
+
+  // The file layer.
+  dos::FarPtr FileList;  // newest block first
+  dos::FarPtr StdInput;  // the static blocks
+  dos::FarPtr StdOutput;
+
+  // Read and write statements, innermost last.
+  Statement StatementStack[4];
+  uint8_t statementCount = 0;
+
+  dos::FarPtr Data(uint16_t offset) const { return {offset, DataSegment}; }
+};
+
+}  // namespace rt

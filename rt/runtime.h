@@ -1,0 +1,34 @@
+#pragma once
+// Start-up, termination, the heap, the stack check, error reports and the DOS call wrapper.
+#include <cstdint>
+#include <functional>
+#include <string_view>
+
+#include "dos/far_pointer.h"
+#include "dos/machine.h"
+#include "dos/registers.h"
+#include "rt/program.h"
+
+namespace rt {
+
+// Start-up and termination.
+[[noreturn]] void StartUp(Program& p, const dos::EntryState& entry,
+                          const std::function<void()>& programEntry);
+void InitSystem(Program& p);
+[[noreturn]] void Terminate(Program& p);
+void CloseAllFiles(Program& p);
+
+// The heap.
+dos::FarPtr HeapAllocate(Program& p, uint16_t size);
+void HeapRelease(Program& p, dos::FarPtr block, uint16_t size);
+void CheckStack(Program& p);
+
+// Error reports. RunError returns only for a continuable failure answered with Y.
+void RunError(Program& p, char letter, bool continuable, std::string_view message = {});
+bool AskContinue(Program& p);
+
+// DOS calls of the file layer: records LastDosFunction and, on failure, LastDosError.
+// Returns true when DOS set carry.
+bool DosCall(Program& p, dos::Registers& regs);
+
+}  // namespace rt
