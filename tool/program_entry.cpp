@@ -1,0 +1,21 @@
+// The program's entry and a whole run of it on a machine.
+#include "rt/data_segment.h"
+#include "rt/runtime.h"
+#include "tool/catconv.h"
+
+namespace tool {
+
+int RunProgram(dos::Machine& machine) {
+  rt::Program p(machine);
+  ToolVariables v;
+  return machine.Run(rt::data::kImage, [&](const dos::EntryState& entry) {
+    rt::StartUp(p, entry, [&] { ProgramEntry(p, v); });
+  });
+}
+
+void ProgramEntry(rt::Program& p, ToolVariables& v) {
+  rt::InitSystem(p.At());
+  ScanCommandTail(p, v);
+}
+
+}  // namespace tool
