@@ -1,0 +1,159 @@
+// READ, READLN, WRITE and WRITELN statements with their string and character items.
+#include "textio/statements.h"
+
+#include "rt/io_error.h"
+#include "rt/runtime.h"
+#include "textio/files.h"
+
+namespace textio {
+namespace {
+
+constexpr uint8_t kMaxStatements = 4;
+constexpr uint8_t kCR = 0x0D, kLF = 0x0A, kBlank = ' ';
+
+// Numbered I/O errors of the statements.
+constexpr uint8_t kNotReady = 1, kNoReset = 2, kNoRewrite = 3, kEndOfFile = 5, kTooDeep = 9;
+
+constexpr dos::FarPtr kNoFile{};
+
+void Begin(rt::Program& p, rt::StatementKind kind, dos::FarPtr standardFile) {
+  if (p.statementCount == kMaxStatements) rt::ReportIoError(p, kTooDeep, false, kNoFile);
+  p.StatementStack[p.statementCount++] = {kind, standardFile};
+}
+
+// Every item that writes checks the file first; the report names it.
+Block WritableCurrent(rt::Program& p) {
+  Block b = CurrentFile(p);
+  if (!b.Has(kWritable)) rt::ReportIoError(p, kNoRewrite, false, b.Address());
+  return b;
+}
+
+void PutBlanks(rt::Program& p, Block b, unsigned count) {
+  for (unsigned i = 0; i < count; ++i) Put(p, b, kBlank);
+}
+
+void EndReadLine(rt::Program& p, Block b) {
+  if (!b.Has(kReadable)) rt::ReportIoError(p, kNoReset, false, kNoFile);
+  if (b.Has(kFetchPending)) FetchNext(p, b);
+  for (;;) {
+    if (b.Has(kAtEof)) rt::ReportIoError(p, kEndOfFile, false, kNoFile);
+    if (b.Has(kAtLineEnd)) {
+      b.Set(kFetchPending);  // the line end is consumed
+      return;
+    }
+    FetchNext(p, b);
+  }
+}
+
+void EndWriteLine(rt::Program& p, Block b) {
+  if (!b.Has(kWritable)) rt::ReportIoError(p, kNoRewrite, false, kNoFile);
+  Put(p, b, kCR);
+  Put(p, b, kLF);
+  b.Set(kAtLineEnd);
+  if (b.IsDevice()) FlushBuffer(p, b);
+}
+
+}  // namespace
+
+void BeginRead(rt::Program& p) {
+  Begin(p, rt::StatementKind::kRead, p.StdInput);
+}
+void BeginReadLine(rt::Program& p) {
+  Begin(p, rt::StatementKind::kReadLine, p.StdInput);
+}
+void BeginWrite(rt::Program& p) {
+  Begin(p, rt::StatementKind::kWrite, p.StdOutput);
+}
+void BeginWriteLine(rt::Program& p) {
+  Begin(p, rt::StatementKind::kWriteLine, p.StdOutput);
+}
+
+void SelectFile(rt::Program& p, FileVar f) {
+  // Only the Tag is tested here; the file's state is each item's business.
+  dos::FarPtr block = p.memory.ReadFar(f.slot);
+  if (block.IsNull() || p.memory.Read16(block) != kTag) {
+    rt::ReportIoError(p, kNotReady, false, kNoFile);
+  }
+  p.StatementStack[p.statementCount - 1].file = block;
+}
+
+void EndStatement(rt::Program& p) {
+  if (p.statementCount == 0) return;
+  const rt::Statement& s = p.StatementStack[p.statementCount - 1];
+  Block b(p.memory, s.file);
+  switch (s.kind) {
+    case rt::StatementKind::kRead:
+      break;
+    case rt::StatementKind::kWrite:
+      // Console output reaches the screen at the end of every statement.
+      if (b.IsDevice()) FlushBuffer(p, b);
+      break;
+    case rt::StatementKind::kReadLine:
+      EndReadLine(p, b);
+      break;
+    case rt::StatementKind::kWriteLine:
+      EndWriteLine(p, b);
+      break;
+  }
+  --p.statementCount;
+}
+
+Block CurrentFile(rt::Program& p) {
+  return Block(p.memory, p.StatementStack[p.statementCount - 1].file);
+}
+
+const uint8_t& PeekCurrent(rt::Program& p) {
+  return PeekBlock(p, CurrentFile(p));
+}
+
+void AdvanceCurrent(rt::Program& p) {
+  AdvanceBlock(p, CurrentFile(p));
+}
+
+void ReadString(rt::Program& p, uint8_t* s, uint8_t n) {
+  Block b = CurrentFile(p);
+  if (!b.Has(kReadable)) rt::ReportIoError(p, kNoReset, false, b.Address());
+  if (b.Has(kFetchPending)) FetchNext(p, b);
+  uint8_t stored = 0;
+  // The line end stays the look-ahead; the end of the READLN consumes it.
+  while (stored < n && !b.Has(kAtLineEnd)) {
+    s[++stored] = b.LookAhead();
+    if (stored == n) {
+      b.Set(kFetchPending);
+    } else {
+      FetchNext(p, b);
+    }
+  }
+  s[0] = stored;
+}
+
+void WriteChar(rt::Program& p, uint8_t c, uint8_t width) {
+  if (width == 0) {
+    rt::RunError(p, 'W', true);
+    width = 1;
+  }
+  Block b = WritableCurrent(p);
+  PutBlanks(p, b, width - 1u);
+  Put(p, b, c);
+  b.Clear(kAtLineEnd);
+}
+
+void WriteString(rt::Program& p, const uint8_t* s, uint8_t width) {
+  uint8_t length = s[0];
+  if (width == 0) width = length;
+  Block b = WritableCurrent(p);
+  // Right-aligned in its field; a string longer than the field is cut to it.
+  if (width > length) PutBlanks(p, b, width - length);
+  uint8_t count = width < length ? width : length;
+  for (unsigned i = 1; i <= count; ++i) Put(p, b, s[i]);
+  b.Clear(kAtLineEnd);
+}
+
+void WritePadded(rt::Program& p, const uint8_t* text, uint8_t width) {
+  Block b = WritableCurrent(p);
+  if (width > text[0]) PutBlanks(p, b, width - text[0]);
+  for (unsigned i = 1; i <= text[0]; ++i) Put(p, b, text[i]);
+  b.Clear(kAtLineEnd);
+}
+
+}  // namespace textio
