@@ -44,6 +44,11 @@ void OpenByName(rt::Program& p, Block b);
 void CloseHandle(rt::Program& p, Block b);
 void TestDevice(rt::Program& p, Block b);
 
+// The bound name on the heap: StoreName frees any earlier name, then keeps length bytes and a
+// NUL (NameLength = length + 1, at least 4 bytes taken from the heap); FreeName gives it back.
+void StoreName(rt::Program& p, Block b, const uint8_t* bytes, uint16_t length);
+void FreeName(rt::Program& p, Block b);
+
 // Start-up's part: the static standard files, put at the front of FileList in this order.
 void CreateStdInput(rt::Program& p);
 void CreateStdOutput(rt::Program& p);

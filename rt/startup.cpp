@@ -1,0 +1,101 @@
+// The frame of a run: start-up, the system's initialisation, and termination.
+#include <cstdlib>
+#include <cstring>
+
+#include "rt/data_segment.h"
+#include "rt/runtime.h"
+#include "textio/files.h"
+
+namespace rt {
+namespace {
+
+constexpr std::string_view kDos1Message = "DOS 2.0 or later required$";
+
+// DOS starts an executable with SS:SP in a segment of its own; the stack is re-expressed
+// relative to the data segment, so that one segment covers the data and the stack.
+void MoveStack(Program& p, const dos::EntryState& entry) {
+  p.StackSegment = entry.ss;
+  p.StackPointer = entry.sp;
+  uint32_t top = (uint32_t{entry.ss} - p.DataSegment) * 16u + entry.sp;
+  if (entry.ss < p.DataSegment || top > 0xFFFFu) {
+    p.stackMoveFailed = true;
+    return;
+  }
+  uint16_t bottom = static_cast<uint16_t>((entry.ss - p.DataSegment) * 16u);
+  p.StackSegment = p.DataSegment;
+  p.StackPointer = static_cast<uint16_t>(top);
+  p.StackLimit = static_cast<uint16_t>(bottom + 256u);
+  p.ProgramEnd = static_cast<uint16_t>(p.DataSegment + (top + 15u) / 16u);
+}
+
+}  // namespace
+
+void StartUp(Program& p, const dos::EntryState& entry, const std::function<void()>& programEntry) {
+  p.DataSegment = entry.loadSegment;
+  p.ProgramPrefix = entry.programPrefix;
+  p.stackMoveFailed = false;
+  MoveStack(p, entry);
+  programEntry();
+  Terminate(p);
+}
+
+void InitSystem(Program& p) {
+  p.FileList = {};
+  if (p.stackMoveFailed) RunError(p, 'I', false);
+
+  dos::Registers r;
+  r.ax = 0x3000;
+  p.machine.Interrupt21(r);
+  p.DosMajor = r.al();
+  p.DosMinor = r.ah();
+  if (p.DosMajor < 2) {
+    // DOS 1 knows neither handles nor 4Ch: the message goes out through 09h and the program
+    // ends through the instruction at offset 0 of its prefix.
+    std::memcpy(p.memory.At(p.Data(data::kDos1Message)), kDos1Message.data(), kDos1Message.size());
+    dos::Registers w;
+    w.ax = 0x0900;
+    w.ds = p.DataSegment;
+    w.dx = data::kDos1Message;
+    p.machine.Interrupt21(w);
+    p.machine.FarJump({0, p.ProgramPrefix});
+  }
+
+  p.ExitCode = 0;
+  textio::CreateStdInput(p);
+  textio::TestDevice(p, textio::Block(p.memory, p.StdInput));
+  textio::CreateStdOutput(p);
+  textio::TestDevice(p, textio::Block(p.memory, p.StdOutput));
+  p.NoContinueQuestion = !(textio::Block(p.memory, p.StdInput).IsDevice() &&
+                           textio::Block(p.memory, p.StdOutput).IsDevice());
+
+  // Everything above the stack goes back to DOS, which hands it out again for the heap.
+  dos::Registers m;
+  m.ax = 0x4A00;
+  m.es = p.ProgramPrefix;
+  m.bx = static_cast<uint16_t>(p.ProgramEnd - p.ProgramPrefix);
+  p.machine.Interrupt21(m);
+  if (m.carry) RunError(p, 'I', false);
+
+  p.HeapAnchor = 0;
+}
+
+void CloseAllFiles(Program& p) {
+  // A fatal failure while a file is closed enters Terminate again, which starts this walk
+  // over from the head; the failing file has been marked first, so each pass gets further.
+  for (dos::FarPtr at = p.FileList; !at.IsNull();) {
+    textio::Block b(p.memory, at);
+    textio::CloseFile(p, b);
+    at = b.Next();
+  }
+}
+
+void Terminate(Program& p) {
+  CloseAllFiles(p);
+  dos::Registers r;
+  r.ax = static_cast<uint16_t>(0x4C00 | p.ExitCode);
+  p.machine.Interrupt21(r);
+  // Function 4Ch does not return; a layer that let it would leave nothing sound to run.
+  std::abort();
+}
+
+}  // namespace rt
