@@ -11,7 +11,6 @@ namespace {
 
 constexpr uint8_t kBaseLength = 8;
 constexpr uint8_t kExtensionLength = 3;
-constexpr uint16_t kSmallestBlock = 4;  // the heap hands out nothing smaller
 
 // Letters, digits, 16 punctuation characters and every code from 127 up.
 bool IsNameChar(uint8_t c) {
@@ -170,25 +169,12 @@ void BindName(rt::Program& p, FileVar f, uint16_t recordSize, const uint8_t* nam
   }
 
   Attached a = AttachBlock(p, f, recordSize);
-  Block b = a.block;
   if (!a.created) {
     // A file still open is completed before it loses its name.
-    CloseFile(p, b);
-    if (b.NameLength() != 0) {
-      uint16_t oldSize = b.NameLength() < kSmallestBlock ? kSmallestBlock : b.NameLength();
-      rt::HeapRelease(p, b.Name(), oldSize);
-      b.SetName({});
-      b.SetNameLength(0);
-    }
+    CloseFile(p, a.block);
+    FreeName(p, a.block);
   }
-
-  uint16_t length = static_cast<uint16_t>(text.Length() + 1);  // with its NUL
-  dos::FarPtr storage = rt::HeapAllocate(p, length < kSmallestBlock ? kSmallestBlock : length);
-  uint8_t* at = p.memory.At(storage);
-  std::memcpy(at, text.Data() + 1, text.Length());
-  at[text.Length()] = 0;
-  b.SetName(storage);
-  b.SetNameLength(length);
+  StoreName(p, a.block, text.Data() + 1, text.Length());
 }
 
 }  // namespace textio
