@@ -1,0 +1,237 @@
+#!/usr/bin/env python3
+"""Times catconv against cat and the same conversion in mawk, gawk, perl, python3 and sed.
+
+One invocation generates (or reuses) a seeded collection, warms the page cache, then runs every
+tool in turn, round after round, and prints the median wall time of each, its speed over the
+input bytes, its ratio to cat and its peak memory. Every output is checked: catconv's against
+the expected copies that the generator built from its own entries, every alternative's against
+catconv's of the same round, byte for byte. Exits non-zero if any output differs or any tool
+fails. On the small collection it also checks catconv's DOS call trace (check_trace.py).
+"""
+
+import argparse
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import time
+
+BENCH = os.path.dirname(os.path.abspath(__file__))
+REPO = os.path.dirname(BENCH)
+LETTER = "E"
+PACKAGES = {"mawk": "mawk", "gawk": "gawk", "perl": "perl", "sed": "sed", "time": "time"}
+GNU_TIME = "/usr/bin/time"
+
+
+def log(msg):
+    print(msg, file=sys.stderr, flush=True)
+
+
+def python_interpreter():
+    # A version manager's shim is a shell script; time the interpreter itself.
+    return "/usr/bin/python3" if os.access("/usr/bin/python3", os.X_OK) else sys.executable
+
+
+def present(name):
+    return os.access(GNU_TIME, os.X_OK) if name == "time" else shutil.which(name) is not None
+
+
+def install_missing(names):
+    """Installs the packages of missing tools when run as root; returns what is still missing."""
+    missing = [n for n in names if not present(n)]
+    if missing and os.geteuid() == 0 and shutil.which("apt-get"):
+        log(f"installing: {' '.join(missing)}")
+        env = dict(os.environ, DEBIAN_FRONTEND="noninteractive")
+        subprocess.run(["apt-get", "update", "-qq"], env=env, stdout=subprocess.DEVNULL)
+        subprocess.run(["apt-get", "install", "-y", "-qq"] + [PACKAGES[n] for n in missing],
+                       env=env, stdout=subprocess.DEVNULL)
+    return [n for n in names if not present(n)]
+
+
+def ensure_collection(work, size, seed):
+    """Generates the collection unless the same generator, size and seed made it already."""
+    gen = os.path.join(BENCH, "generate_collection.py")
+    stamp = f"{size} {seed} {os.path.getmtime(gen)} {os.path.getsize(gen)}\n"
+    base = os.path.join(work, f"collection-{size}-{seed}")
+    stamp_path = os.path.join(base, "stamp")
+    if os.path.exists(stamp_path) and open(stamp_path).read() == stamp:
+        return base
+    shutil.rmtree(base, ignore_errors=True)
+    log(f"generating the {size} collection in {base}")
+    subprocess.run([sys.executable, gen, "--size", size, "--seed", str(seed), "--letter", LETTER,
+                    "--expect", base], check=True)
+    with open(stamp_path, "w") as f:
+        f.write(stamp)
+    return base
+
+
+def catalogue_names(collection):
+    """The names the list file gives, up to the first one that is not a catalogue."""
+    with open(os.path.join(collection, "DIR"), "rb") as f:
+        data = f.read()
+    names = []
+    for name in bytes(b if b > 32 else 32 for b in data).split():
+        if not name.upper().endswith(b".DIR"):
+            break
+        names.append(name.decode("ascii"))
+    return names
+
+
+def same_file(a, b):
+    with open(a, "rb") as fa, open(b, "rb") as fb:
+        while True:
+            x, y = fa.read(1 << 20), fb.read(1 << 20)
+            if x != y:
+                return False
+            if not x:
+                return True
+
+
+def differences(got, want, names):
+    """Names whose copies differ, are missing, or are extra in got."""
+    extra = set(os.listdir(got)) - set(names) - {"malvorin.dat"}
+    bad = [n for n in names if not os.path.isfile(os.path.join(got, n)) or
+           not same_file(os.path.join(got, n), os.path.join(want, n))]
+    return bad + sorted(extra)
+
+
+def tools(args, collection, names):
+    """(row name, command, note); the command runs in a fresh output directory."""
+    py = python_interpreter()
+    awk = ["-v", f"src={collection}", "-v", f"letter={LETTER}", "-f",
+           os.path.join(BENCH, "convert.awk")]
+    return [
+        ("cat", ["cat"] + [os.path.join(collection, n) for n in names], "all copied to one file"),
+        ("catconv", [args.catconv, "--drive", f"{LETTER}={collection}", LETTER], ""),
+        ("mawk", ["mawk"] + awk, ""),
+        ("gawk", ["gawk"] + awk, ""),
+        ("perl", ["perl", os.path.join(BENCH, "convert.pl"), collection, LETTER], ""),
+        ("python3", [py, os.path.join(BENCH, "convert.py"), collection, LETTER], ""),
+        ("sed", ["sh", os.path.join(BENCH, "convert_sed.sh"), collection, LETTER],
+         "one GNU sed per catalogue; exemptions included"),
+    ]
+
+
+def timed_run(cmd, cwd, stdout, rss_file):
+    """Wall seconds, exit status, peak resident KiB of the command and its children, stderr.
+
+    The peak comes from GNU time: Linux carries the peak of a process over its exec, so a child
+    forked straight from this interpreter would report the interpreter's size, while GNU time's
+    own child starts from that small program. 0 when GNU time is missing.
+    """
+    timer = [GNU_TIME, "-q", "-f", "%M", "-o", rss_file] if os.access(GNU_TIME, os.X_OK) else []
+    start = time.perf_counter()
+    proc = subprocess.run(timer + cmd, cwd=cwd, stdout=stdout, stderr=subprocess.PIPE)
+    wall = time.perf_counter() - start
+    peak = 0
+    if timer:
+        with open(rss_file) as f:
+            peak = int(f.read().split()[-1])
+    return wall, proc.returncode, peak, proc.stderr.decode(errors="replace")
+
+
+def fresh_dir(path, malvorin):
+    shutil.rmtree(path, ignore_errors=True)
+    os.makedirs(path)
+    shutil.copy(malvorin, path)
+
+
+def main(argv):
+    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    ap.add_argument("--size", choices=["small", "default"], default="default")
+    ap.add_argument("--runs", type=int, default=5)
+    ap.add_argument("--seed", type=int, default=1)
+    ap.add_argument("--work", default=os.environ.get("CATCONV_BENCH_WORK",
+                                                     "/var/tmp/catconv-bench"),
+                    help="where the collection and the outputs go (a real disc by default)")
+    ap.add_argument("--catconv", default=os.environ.get("CATCONV",
+                                                        os.path.join(REPO, "build", "catconv")))
+    args = ap.parse_args(argv)
+    args.catconv = os.path.abspath(args.catconv)
+    if not os.access(args.catconv, os.X_OK):
+        log(f"run.py: no catconv at {args.catconv} (build it, or give --catconv or CATCONV)")
+        return 2
+
+    work = os.path.abspath(args.work)
+    base = ensure_collection(work, args.size, args.seed)
+    collection = os.path.join(base, "collection")
+    expected = os.path.join(base, "expected")
+    malvorin = os.path.join(base, "malvorin.dat")
+    names = catalogue_names(collection)
+    input_bytes = sum(os.path.getsize(os.path.join(collection, n)) for n in names)
+
+    rows = tools(args, collection, names)
+    skipped = {n: "not installed" for n in install_missing(["mawk", "gawk", "perl", "sed", "time"])}
+    if skipped and os.geteuid() != 0:
+        skipped = {n: "not installed (run as root to install)" for n in skipped}
+    rows = [r for r in rows if r[0] not in skipped]
+    if "time" in skipped:
+        log("no GNU time: peak memory is not measured")
+    rss_file = os.path.join(work, "peak-rss")
+
+    # Warm the page cache so that every tool, the first included, reads from memory.
+    subprocess.run(["cat"] + [os.path.join(collection, n) for n in names],
+                   stdout=subprocess.DEVNULL, check=True)
+
+    out = os.path.join(work, "out")
+    walls = {r[0]: [] for r in rows}
+    rss = {r[0]: 0 for r in rows}
+    failures = []
+    for round_no in range(args.runs):
+        for name, cmd, _ in rows:
+            where = os.path.join(out, name)
+            fresh_dir(where, malvorin)
+            # Nothing of the previous run is still to be written back while this one runs.
+            os.sync()
+            if name == "cat":
+                with open(os.path.join(where, "ALL"), "wb") as sink:
+                    wall, code, peak, err = timed_run(cmd, where, sink, rss_file)
+            else:
+                wall, code, peak, err = timed_run(cmd, where, subprocess.DEVNULL, rss_file)
+            walls[name].append(wall)
+            rss[name] = max(rss[name], peak)
+            if code != 0 or err:
+                failures.append(f"{name} (round {round_no + 1}): exit status {code} {err.strip()}")
+                continue
+            if name == "cat":
+                continue
+            want = expected if name == "catconv" else os.path.join(out, "catconv")
+            bad = differences(where, want, names)
+            if bad:
+                failures.append(f"{name} (round {round_no + 1}): output differs from "
+                                f"{'the expected copies' if name == 'catconv' else 'catconv'}"
+                                f" in {', '.join(bad[:5])}")
+        log(f"round {round_no + 1} of {args.runs} done")
+
+    cat_median = statistics.median(walls["cat"])
+    mb = input_bytes / 1e6
+    print(f"\n{len(names)} catalogues, {mb:.1f} MB in, {args.runs} runs each, "
+          f"outputs in {out}\n")
+    print("| tool | median s | MB/s | ratio to cat | peak RSS KiB | output | note |")
+    print("|---|---:|---:|---:|---:|---|---|")
+    for name, _, note in rows:
+        med = statistics.median(walls[name])
+        same = "" if name == "cat" else (
+            "differs" if any(f.startswith(name + " ") for f in failures) else "identical")
+        print(f"| {name} | {med:.3f} | {mb / med:.0f} | {med / cat_median:.2f} | {rss[name]} "
+              f"| {same} | {note} |")
+    for name, why in skipped.items():
+        print(f"| {name} | | | | | | skipped: {why} |")
+    catconv = statistics.median(walls["catconv"]) / cat_median
+    memory = f"{rss['catconv'] / rss['cat']:.2f}x" if rss["cat"] else "(not measured)"
+    print(f"\ncatconv: {catconv:.2f}x cat, peak memory {memory} cat's")
+
+    if args.size == "small":
+        check = subprocess.run([sys.executable, os.path.join(BENCH, "check_trace.py"),
+                                "--catconv", args.catconv, base])
+        if check.returncode != 0:
+            failures.append("the DOS call trace does not have one call per 128 bytes")
+
+    for f in failures:
+        log(f"FAIL: {f}")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
