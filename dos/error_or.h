@@ -14,7 +14,10 @@ enum class DosError : uint16_t {
   kTooManyOpenFiles = 4,
   kAccessDenied = 5,
   kInvalidHandle = 6,
+  kArenaTrashed = 7,
   kInsufficientMemory = 8,
+  kInvalidBlock = 9,
+  kInvalidAccess = 12,
   kWriteFault = 29,
   kReadFault = 30,
 };

@@ -1,0 +1,46 @@
+#include "app/command.h"
+
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "app/options.h"
+#include "dos/machine.h"
+#include "tool/catconv.h"
+
+namespace app {
+namespace {
+
+int Usage(const std::string& message) {
+  std::fprintf(stderr, "catconv: %s\n", message.c_str());
+  return 2;
+}
+
+}  // namespace
+
+int Main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  Parsed parsed = ParseOptions(args);
+  if (std::holds_alternative<ShowHelp>(parsed)) {
+    std::fputs(HelpText(), stdout);
+    return 0;
+  }
+  if (std::holds_alternative<ShowVersion>(parsed)) {
+    std::printf("catconv %s\n", CATCONV_VERSION);
+    return 0;
+  }
+  if (const auto* error = std::get_if<UsageError>(&parsed)) return Usage(error->message);
+  std::fflush(stdout);
+
+  std::unique_ptr<dos::Machine> machine;
+  try {
+    machine = std::make_unique<dos::Machine>(std::get<dos::MachineConfig>(std::move(parsed)));
+  } catch (const std::exception& e) {
+    // A trace file that cannot be written, a drive that vanished since the options were read.
+    return Usage(e.what());
+  }
+  return tool::RunProgram(*machine);
+}
+
+}  // namespace app

@@ -1,0 +1,31 @@
+#pragma once
+// --fail: the NTH call of a function fails with a chosen code, without touching the host.
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "dos/error_or.h"
+#include "dos/machine_config.h"
+
+namespace dos {
+
+class FailRules {
+ public:
+  explicit FailRules(std::vector<FailRule> rules);
+
+  bool Empty() const { return rules_.empty(); }
+  // Counts the call against every rule it matches; the code of the first rule whose turn it is.
+  std::optional<DosError> Check(uint8_t ah, uint8_t al);
+
+  // The functions a rule may name.
+  static bool MayFail(uint8_t function);
+
+ private:
+  struct Counted {
+    FailRule rule;
+    unsigned calls = 0;
+  };
+  std::vector<Counted> rules_;
+};
+
+}  // namespace dos

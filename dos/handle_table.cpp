@@ -1,0 +1,84 @@
+#include "dos/handle_table.h"
+
+#include "dos/host_file.h"
+
+namespace dos {
+namespace {
+
+// Handles 3 and 4: reading gives the end of the input, writing takes everything.
+class Nowhere final : public OpenFile {
+ public:
+  ErrorOr<uint16_t> Read(uint8_t*, uint16_t) override { return uint16_t{0}; }
+  ErrorOr<uint16_t> Write(const uint8_t*, uint16_t count) override { return count; }
+  ErrorOrVoid Truncate() override { return Unit{}; }
+  ErrorOr<uint32_t> Seek(int32_t, SeekOrigin) override { return uint32_t{0}; }
+  ErrorOrVoid Close() override { return Unit{}; }
+  bool IsDevice() const override { return true; }
+};
+
+}  // namespace
+
+HandleTable::HandleTable(int hostStdin, int hostStdout, int hostStderr) {
+  slots_[0].file = std::make_unique<HostFile>(hostStdin, false);
+  slots_[1].file = std::make_unique<HostFile>(hostStdout, false);
+  slots_[1].writing = true;
+  slots_[2].file = std::make_unique<HostFile>(hostStderr, false);
+  slots_[2].writing = true;
+  slots_[3].file = std::make_unique<Nowhere>();
+  slots_[4].file = std::make_unique<Nowhere>();
+}
+
+bool HandleTable::HasFree() const {
+  for (const Handle& h : slots_) {
+    if (!h.file) return true;
+  }
+  return false;
+}
+
+ErrorOr<uint16_t> HandleTable::Add(Handle handle) {
+  for (uint16_t n = 0; n < kHandles; ++n) {
+    if (slots_[n].file) continue;
+    const FileIdentity id = handle.file->Identity();
+    if (!id.Empty() && IsOpen(id)) {
+      // Two handles on one file: each must see what the other wrote, so neither buffers.
+      handle.file->SetShared();
+      for (Handle& other : slots_) {
+        if (other.file && other.file->Identity() == id) other.file->SetShared();
+      }
+    }
+    slots_[n] = std::move(handle);
+    return n;
+  }
+  return DosError::kTooManyOpenFiles;
+}
+
+ErrorOrVoid HandleTable::Close(uint16_t number) {
+  Handle* h = Get(number);
+  if (h == nullptr) return DosError::kInvalidHandle;
+  ErrorOrVoid r = h->file->Close();
+  *h = Handle{};
+  return r;
+}
+
+void HandleTable::CloseAll() {
+  for (Handle& h : slots_) {
+    if (h.file) (void)h.file->Close();
+    h = Handle{};
+  }
+}
+
+bool HandleTable::IsOpen(const FileIdentity& id) const {
+  for (const Handle& h : slots_) {
+    if (h.file && h.file->Identity() == id) return true;
+  }
+  return false;
+}
+
+bool HandleTable::IsOpenForWriting(const FileIdentity& id) const {
+  for (const Handle& h : slots_) {
+    if (h.file && h.writing && h.file->Identity() == id) return true;
+  }
+  return false;
+}
+
+}  // namespace dos

@@ -1,0 +1,44 @@
+#pragma once
+// The program's 20 handles. 0, 1 and 2 are the host's standard files, 3 and 4 are taken from
+// the start (DOS's auxiliary and printer devices; here they go nowhere), new handles get the
+// lowest free number.
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "dos/error_or.h"
+#include "dos/open_file.h"
+
+namespace dos {
+
+struct Handle {
+  std::unique_ptr<OpenFile> file;
+  bool writing = false;  // created (3Ch), so open for writing
+  char drive = 0;        // the drive letter it came from; 0 for the standard files
+};
+
+class HandleTable {
+ public:
+  static constexpr uint16_t kHandles = 20;
+
+  HandleTable(int hostStdin, int hostStdout, int hostStderr);
+
+  // nullptr for a number that is no open handle.
+  Handle* Get(uint16_t number) {
+    return number < kHandles && slots_[number].file ? &slots_[number] : nullptr;
+  }
+  bool HasFree() const;
+  // The number of the new handle; error 4 when all 20 are in use.
+  ErrorOr<uint16_t> Add(Handle handle);
+  ErrorOrVoid Close(uint16_t number);
+  // At the end of a run DOS closes every file the program left open.
+  void CloseAll();
+
+  bool IsOpen(const FileIdentity& id) const;
+  bool IsOpenForWriting(const FileIdentity& id) const;
+
+ private:
+  std::array<Handle, kHandles> slots_;
+};
+
+}  // namespace dos

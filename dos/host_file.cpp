@@ -1,0 +1,279 @@
+#include "dos/host_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "dos/host_errors.h"
+
+namespace dos {
+namespace {
+
+bool IsDiscFull(int err) {
+  return err == ENOSPC || err == EDQUOT;
+}
+
+}  // namespace
+
+HostFile::HostFile(int fd, bool owned) : fd_(fd), owned_(owned) {
+  struct stat st {};
+  if (fstat(fd_, &st) == 0) {
+    device_ = S_ISCHR(st.st_mode);
+    terminal_ = device_ && isatty(fd_);
+    if (S_ISREG(st.st_mode)) {
+      identity_.key = std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+      // The host's standard files share their position with whoever started us, so they keep
+      // the host's own position instead of one of ours.
+      positioned_ = owned_;
+      buffered_ = owned_;
+    }
+  }
+  if (buffered_) buffer_ = std::make_unique<uint8_t[]>(kBufferBytes);
+}
+
+HostFile::~HostFile() {
+  if (fd_ >= 0) (void)Close();
+}
+
+void HostFile::DropReadAhead() {
+  if (use_ == Buffer::kReadAhead) {
+    use_ = Buffer::kEmpty;
+    bufferBytes_ = 0;
+  }
+}
+
+void HostFile::SetShared() {
+  if (use_ == Buffer::kWriteBehind) {
+    ErrorOrVoid r = WriteBack();
+    if (r.IsError()) pendingError_ = r.Error();
+  }
+  DropReadAhead();
+  buffered_ = false;
+}
+
+ErrorOr<uint16_t> HostFile::StreamRead(uint8_t* dst, uint16_t count) {
+  while (true) {
+    const ssize_t r = read(fd_, dst, count);
+    if (r >= 0) return static_cast<uint16_t>(r);
+    if (errno != EINTR) return FromErrno(errno, HostOp::kRead);
+  }
+}
+
+ErrorOr<uint16_t> HostFile::StreamWrite(const uint8_t* src, uint16_t count) {
+  uint16_t done = 0;
+  while (done < count) {
+    const ssize_t r = write(fd_, src + done, count - done);
+    if (r > 0) {
+      done = static_cast<uint16_t>(done + r);
+      written_ = true;
+      continue;
+    }
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0 && !IsDiscFull(errno) && done == 0) return FromErrno(errno, HostOp::kWrite);
+    break;
+  }
+  return done;
+}
+
+ErrorOr<uint16_t> HostFile::Read(uint8_t* dst, uint16_t count) {
+  if (!positioned_) return StreamRead(dst, count);
+  if (use_ == Buffer::kWriteBehind) {
+    ErrorOrVoid r = WriteBack();
+    if (r.IsError()) return r.Error();
+  }
+  uint16_t done = 0;
+  while (done < count) {
+    const uint16_t want = static_cast<uint16_t>(count - done);
+    if (use_ == Buffer::kReadAhead && pos_ >= bufferStart_ && pos_ < bufferStart_ + bufferBytes_) {
+      const size_t n = std::min<uint64_t>(want, bufferStart_ + bufferBytes_ - pos_);
+      std::memcpy(dst + done, buffer_.get() + (pos_ - bufferStart_), n);
+      pos_ += n;
+      done = static_cast<uint16_t>(done + n);
+      continue;
+    }
+    uint8_t* into = buffered_ ? buffer_.get() : dst + done;
+    const size_t size = buffered_ ? kBufferBytes : want;
+    const ssize_t r = pread(fd_, into, size, static_cast<off_t>(pos_));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      if (done > 0) break;
+      return FromErrno(errno, HostOp::kRead);
+    }
+    if (r == 0) break;
+    if (buffered_) {
+      use_ = Buffer::kReadAhead;
+      bufferStart_ = pos_;
+      bufferBytes_ = static_cast<size_t>(r);
+    } else {
+      pos_ += static_cast<uint64_t>(r);
+      done = static_cast<uint16_t>(done + r);
+    }
+  }
+  return done;
+}
+
+ErrorOr<uint16_t> HostFile::WriteThrough(const uint8_t* src, uint16_t count) {
+  uint16_t done = 0;
+  while (done < count) {
+    const ssize_t r = pwrite(fd_, src + done, count - done, static_cast<off_t>(pos_));
+    if (r > 0) {
+      pos_ += static_cast<uint64_t>(r);
+      done = static_cast<uint16_t>(done + r);
+      written_ = true;
+      continue;
+    }
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0 && !IsDiscFull(errno) && done == 0) return FromErrno(errno, HostOp::kWrite);
+    break;
+  }
+  return done;
+}
+
+// Reserves the host space for a buffer that starts at `position`. Without the reservation a
+// full disc would only show when the buffer is written back, long after DOS's answer.
+bool HostFile::ReserveAt(uint64_t position) {
+  if (reserveUnsupported_) return false;
+  if (position + kBufferBytes <= reservedEnd_) return true;
+  if (fallocate(fd_, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(position),
+                static_cast<off_t>(kBufferBytes)) == 0) {
+    reservedEnd_ = std::max(reservedEnd_, position + kBufferBytes);
+    return true;
+  }
+  if (errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL) reserveUnsupported_ = true;
+  return false;
+}
+
+ErrorOr<uint16_t> HostFile::BufferedWrite(const uint8_t* src, uint16_t count) {
+  if (use_ == Buffer::kWriteBehind && pos_ != bufferStart_ + bufferBytes_) {
+    ErrorOrVoid r = WriteBack();
+    if (r.IsError()) return r.Error();
+  }
+  uint16_t done = 0;
+  while (done < count) {
+    if (use_ != Buffer::kWriteBehind) {
+      if (!ReserveAt(pos_)) {
+        // No space held for a buffer: the rest goes straight to the host, which gives the
+        // short count of a full disc at this very call.
+        ErrorOr<uint16_t> rest = WriteThrough(src + done, static_cast<uint16_t>(count - done));
+        if (rest.IsError()) return done > 0 ? ErrorOr<uint16_t>(done) : rest;
+        return static_cast<uint16_t>(done + rest.Value());
+      }
+      use_ = Buffer::kWriteBehind;
+      bufferStart_ = pos_;
+      bufferBytes_ = 0;
+    }
+    const size_t n = std::min<size_t>(count - done, kBufferBytes - bufferBytes_);
+    std::memcpy(buffer_.get() + bufferBytes_, src + done, n);
+    bufferBytes_ += n;
+    pos_ += n;
+    done = static_cast<uint16_t>(done + n);
+    written_ = true;
+    if (bufferBytes_ == kBufferBytes) {
+      ErrorOrVoid r = WriteBack();
+      if (r.IsError()) return r.Error();
+    }
+  }
+  return done;
+}
+
+ErrorOr<uint16_t> HostFile::Write(const uint8_t* src, uint16_t count) {
+  if (pendingError_) {
+    const DosError e = *pendingError_;
+    pendingError_.reset();
+    return e;
+  }
+  if (!positioned_) return StreamWrite(src, count);
+  DropReadAhead();
+  if (!buffered_) return WriteThrough(src, count);
+  return BufferedWrite(src, count);
+}
+
+ErrorOrVoid HostFile::WriteBack() {
+  if (use_ != Buffer::kWriteBehind) return Unit{};
+  size_t done = 0;
+  int err = 0;
+  while (done < bufferBytes_) {
+    const ssize_t r = pwrite(fd_, buffer_.get() + done, bufferBytes_ - done,
+                             static_cast<off_t>(bufferStart_ + done));
+    if (r > 0) {
+      done += static_cast<size_t>(r);
+      continue;
+    }
+    if (r < 0 && errno == EINTR) continue;
+    err = r < 0 ? errno : ENOSPC;
+    break;
+  }
+  use_ = Buffer::kEmpty;
+  bufferBytes_ = 0;
+  if (done < bufferBytes_ || err != 0) return DosError::kWriteFault;
+  return Unit{};
+}
+
+ErrorOrVoid HostFile::Truncate() {
+  if (!positioned_) {
+    // The host's own files and devices: as far as the host lets us.
+    if (!device_ && ftruncate(fd_, lseek(fd_, 0, SEEK_CUR)) != 0 && errno != EINVAL) {
+      return FromErrno(errno, HostOp::kWrite);
+    }
+    return Unit{};
+  }
+  ErrorOrVoid r = WriteBack();
+  if (r.IsError()) return r;
+  DropReadAhead();
+  if (ftruncate(fd_, static_cast<off_t>(pos_)) != 0) return FromErrno(errno, HostOp::kWrite);
+  written_ = true;
+  return Unit{};
+}
+
+ErrorOr<uint32_t> HostFile::Seek(int32_t offset, SeekOrigin origin) {
+  if (!positioned_) {
+    const int whence = origin == SeekOrigin::kStart ? SEEK_SET
+                       : origin == SeekOrigin::kEnd ? SEEK_END
+                                                    : SEEK_CUR;
+    const off_t r = lseek(fd_, offset, whence);
+    if (r < 0) {
+      // Devices and pipes have no position; DOS answers 0 for them.
+      if (errno == ESPIPE) return uint32_t{0};
+      return FromErrno(errno, HostOp::kRead);
+    }
+    return static_cast<uint32_t>(r);
+  }
+  uint64_t base = 0;
+  if (origin == SeekOrigin::kCurrent) base = pos_;
+  if (origin == SeekOrigin::kEnd) {
+    struct stat st {};
+    if (fstat(fd_, &st) != 0) return FromErrno(errno, HostOp::kRead);
+    base = static_cast<uint64_t>(st.st_size);
+    if (use_ == Buffer::kWriteBehind) base = std::max(base, bufferStart_ + bufferBytes_);
+  }
+  // DOS keeps the position as 32 bits and wraps it; a position past the end reads nothing.
+  pos_ = static_cast<uint32_t>(base + static_cast<uint64_t>(static_cast<int64_t>(offset)));
+  return static_cast<uint32_t>(pos_);
+}
+
+ErrorOrVoid HostFile::Close() {
+  ErrorOrVoid result = Unit{};
+  if (pendingError_) result = *pendingError_;
+  ErrorOrVoid back = WriteBack();
+  if (back.IsError()) result = back;
+  if (reservedEnd_ > 0) {
+    // Give back the space reserved past the end of the file.
+    struct stat st {};
+    if (fstat(fd_, &st) == 0 && static_cast<uint64_t>(st.st_size) < reservedEnd_) {
+      (void)fallocate(fd_, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, st.st_size,
+                      static_cast<off_t>(reservedEnd_ - static_cast<uint64_t>(st.st_size)));
+    }
+  }
+  if (owned_ && fd_ >= 0 && close(fd_) != 0 && errno != EINTR && !result.IsError()) {
+    result = FromErrno(errno, HostOp::kWrite);
+  }
+  fd_ = -1;
+  return result;
+}
+
+}  // namespace dos

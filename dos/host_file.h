@@ -1,0 +1,71 @@
+#pragma once
+// A file of the host behind a DOS handle.
+//
+// A regular file is read ahead and written behind through a buffer of its own, so that the
+// system's 128-byte calls cost a copy, not a system call; the handle still sees exactly DOS's
+// counts, positions and end of file. Space for the bytes held back is reserved on the host
+// (fallocate, keeping the size) when a buffer is started, so that a full disc shows as a short
+// count at the very write that does not fit; where the host cannot reserve, writes go straight
+// through. A write-back that still fails makes the next write or the close fail with 29.
+//
+// Devices, pipes and the host's standard files are not buffered: every call is one host call.
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "dos/open_file.h"
+
+namespace dos {
+
+class HostFile final : public OpenFile {
+ public:
+  static constexpr size_t kBufferBytes = 64 * 1024;
+
+  // Takes `fd` over (closes it at Close) when `owned`; the host's standard files are not.
+  HostFile(int fd, bool owned);
+  ~HostFile() override;
+
+  ErrorOr<uint16_t> Read(uint8_t* dst, uint16_t count) override;
+  ErrorOr<uint16_t> Write(const uint8_t* src, uint16_t count) override;
+  ErrorOrVoid Truncate() override;
+  ErrorOr<uint32_t> Seek(int32_t offset, SeekOrigin origin) override;
+  ErrorOrVoid Close() override;
+
+  bool IsDevice() const override { return device_; }
+  bool IsTerminal() const override { return terminal_; }
+  int HostDescriptor() const override { return fd_; }
+  FileIdentity Identity() const override { return identity_; }
+  bool Written() const override { return written_; }
+  void SetShared() override;
+
+ private:
+  enum class Buffer : uint8_t { kEmpty, kReadAhead, kWriteBehind };
+
+  ErrorOr<uint16_t> StreamRead(uint8_t* dst, uint16_t count);
+  ErrorOr<uint16_t> StreamWrite(const uint8_t* src, uint16_t count);
+  ErrorOr<uint16_t> WriteThrough(const uint8_t* src, uint16_t count);
+  ErrorOr<uint16_t> BufferedWrite(const uint8_t* src, uint16_t count);
+  bool ReserveAt(uint64_t position);
+  ErrorOrVoid WriteBack();
+  void DropReadAhead();
+
+  int fd_;
+  bool owned_;
+  bool positioned_ = false;  // a regular file: read and written at pos_ with pread/pwrite
+  bool device_ = false;
+  bool terminal_ = false;
+  bool buffered_ = false;
+  bool reserveUnsupported_ = false;
+  bool written_ = false;
+  FileIdentity identity_;
+
+  uint64_t pos_ = 0;
+  std::unique_ptr<uint8_t[]> buffer_;
+  Buffer use_ = Buffer::kEmpty;
+  uint64_t bufferStart_ = 0;  // file position of buffer_[0]
+  size_t bufferBytes_ = 0;
+  uint64_t reservedEnd_ = 0;  // the host holds space up to here
+  std::optional<DosError> pendingError_;
+};
+
+}  // namespace dos

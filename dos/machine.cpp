@@ -1,0 +1,144 @@
+#include "dos/machine.h"
+
+#include <array>
+#include <cstring>
+#include <stdexcept>
+
+#include "dos/machine_state.h"
+#include "dos/run_ended.h"
+
+namespace dos {
+namespace {
+
+using Handler = ErrorOr<uint16_t> (*)(MachineState&, Registers&);
+using Account = std::string (*)(const Call&);
+
+struct Entry {
+  Handler handler = nullptr;
+  Account account = &AccountUnknown;
+};
+
+ErrorOr<uint16_t> DoUnknown(MachineState&, Registers&) {
+  return DosError::kInvalidFunction;
+}
+
+std::array<Entry, 256> MakeTable() {
+  std::array<Entry, 256> table;
+  for (Entry& e : table) e.handler = &DoUnknown;
+#define DOS_FUNCTION(number, name, what) table[number] = {&Do##name, &Account##name};
+#include "dos/functions.def"
+#undef DOS_FUNCTION
+  return table;
+}
+
+const std::array<Entry, 256> kTable = MakeTable();
+
+}  // namespace
+
+Machine::Machine(MachineConfig config)
+    : state_(std::make_unique<MachineState>(std::move(config))) {}
+
+Machine::~Machine() = default;
+
+ConventionalMemory& Machine::Memory() {
+  return state_->memory;
+}
+
+void Machine::Interrupt21(Registers& regs) {
+  MachineState& s = *state_;
+  const Entry& entry = kTable[regs.ah()];
+  const Registers in = regs;
+  bool injected = false;
+  auto trace = [&](bool ended) {
+    if (s.trace.On()) s.trace.Line(in.ax, entry.account({s, in, regs, injected, ended}));
+  };
+
+  std::optional<DosError> forced;
+  if (!s.failures.Empty()) forced = s.failures.Check(regs.ah(), regs.al());
+  ErrorOr<uint16_t> result = uint16_t{0};
+  if (forced) {
+    injected = true;
+    result = *forced;
+    // The program learns what it would have learnt from a real refusal of memory.
+    if (regs.ah() == 0x48) {
+      ErrorOr<uint16_t> largest = s.arena.LargestFree();
+      regs.bx = largest.IsError() ? 0 : largest.Value();
+    } else if (regs.ah() == 0x4A) {
+      ErrorOr<uint16_t> largest = s.arena.LargestFor(regs.es);
+      regs.bx = largest.IsError() ? 0 : largest.Value();
+    }
+  } else {
+    try {
+      result = entry.handler(s, regs);
+    } catch (const RunEnded&) {
+      trace(true);
+      throw;
+    }
+  }
+  if (result.IsError()) {
+    regs.ax = static_cast<uint16_t>(result.Error());
+    regs.carry = true;
+  } else {
+    regs.ax = result.Value();
+    regs.carry = false;
+  }
+  trace(false);
+}
+
+int Machine::Run(const ProgramImage& image, const std::function<void(const EntryState&)>& entry) {
+  MachineState& s = *state_;
+  const uint16_t prefix = MachineState::kFirstBlock;
+  const uint16_t load = static_cast<uint16_t>(prefix + 16);
+  if (uint32_t{load} + image.imageParagraphs > s.memory.TopParagraph()) {
+    throw std::length_error("conventional memory too small for the program");
+  }
+  s.programPrefix = prefix;
+  s.arena.Reset(prefix, prefix);
+  s.handles =
+      std::make_unique<HandleTable>(s.config.hostStdin, s.config.hostStdout, s.config.hostStderr);
+
+  // The program segment prefix: the DOS 1 exit at 0, the first segment beyond the program's
+  // memory at 2, the command tail at 80h ended by a CR that its count leaves out.
+  uint8_t* psp = s.memory.At({0, prefix});
+  std::memset(psp, 0, 256);
+  psp[0] = 0xCD;
+  psp[1] = 0x20;
+  s.memory.Write16({2, prefix}, s.memory.TopParagraph());
+  const std::string& tail = s.config.commandTail;
+  const size_t count = std::min<size_t>(tail.size(), 126);
+  psp[0x80] = static_cast<uint8_t>(count);
+  std::memcpy(psp + 0x81, tail.data(), count);
+  psp[0x81 + count] = 0x0D;
+
+  const EntryState state{prefix, load, static_cast<uint16_t>(load + image.stackSegment),
+                         image.stackPointer};
+
+  // Whatever way the run ends, DOS closes the program's files, the terminal gets its mode
+  // back and the trace is complete.
+  struct EndOfRun {
+    MachineState& s;
+    ~EndOfRun() {
+      s.handles->CloseAll();
+      s.terminal.Restore();
+      s.trace.Flush();
+    }
+  } end{s};
+  try {
+    entry(state);
+  } catch (const RunEnded& ended) {
+    return ended.status;
+  }
+  return 0;  // the entry returned: the DOS 1 way out
+}
+
+void Machine::FarJump(FarPtr target) {
+  const MachineState& s = *state_;
+  const uint8_t* code = s.memory.At(target);
+  if (target.offset == 0 && target.segment == s.programPrefix && s.programPrefix != 0 &&
+      code[0] == 0xCD && code[1] == 0x20) {
+    throw RunEnded{0};
+  }
+  throw RunEnded{255};
+}
+
+}  // namespace dos

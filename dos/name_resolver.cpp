@@ -1,0 +1,100 @@
+#include "dos/name_resolver.h"
+
+namespace dos {
+namespace {
+
+char UpperAscii(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool SameIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
+  }
+  return true;
+}
+
+// "X." is "X" to DOS; "." and ".." keep their meaning.
+std::string_view WithoutTrailingDot(std::string_view part) {
+  if (part.size() > 1 && part.back() == '.' && part != "..") part.remove_suffix(1);
+  return part;
+}
+
+}  // namespace
+
+ErrorOr<DosName> SplitDosName(std::string_view name) {
+  DosName out;
+  if (name.size() >= 2 && name[1] == ':') {
+    const char letter = UpperAscii(name[0]);
+    if (letter < 'A' || letter > 'Z') return DosError::kPathNotFound;
+    out.drive = letter;
+    name.remove_prefix(2);
+  }
+  if (name.empty()) return DosError::kFileNotFound;
+  if (name.front() == '\\' || name.front() == '/') {
+    name.remove_prefix(1);
+    if (name.empty()) return out;  // the root itself
+  }
+  size_t start = 0;
+  while (true) {
+    const size_t end = name.find_first_of("\\/", start);
+    std::string_view part =
+        name.substr(start, end == std::string_view::npos ? name.npos : end - start);
+    if (part.empty()) return DosError::kPathNotFound;
+    out.parts.emplace_back(part);
+    if (end == std::string_view::npos) break;
+    start = end + 1;
+  }
+  return out;
+}
+
+std::optional<std::string> MatchPart(const std::vector<std::string>& entries,
+                                     std::string_view part) {
+  part = WithoutTrailingDot(part);
+  const std::string* best = nullptr;
+  for (const std::string& entry : entries) {
+    if (entry == part) return entry;
+    // std::string compares as unsigned bytes, which is the byte order wanted here.
+    if (SameIgnoringAsciiCase(entry, part) && (best == nullptr || entry < *best)) best = &entry;
+  }
+  if (best == nullptr) return std::nullopt;
+  return *best;
+}
+
+std::string NewFileName(std::string_view part) {
+  std::string name(WithoutTrailingDot(part));
+  for (char& c : name) c = UpperAscii(c);
+  return name;
+}
+
+ErrorOr<ResolvedName> ResolveDosPath(DirectoryListing& listing, const std::string& root,
+                                     const DosParts& parts) {
+  std::vector<std::string> path{root};  // the directories walked through, root first
+  for (size_t i = 0; i < parts.size(); ++i) {
+    const std::string& part = parts[i];
+    const bool last = i + 1 == parts.size();
+    if (part == "." || part == "..") {
+      if (part == "..") {
+        if (path.size() == 1) return DosError::kPathNotFound;
+        path.pop_back();
+      }
+      if (last) return ResolvedName{path.back(), "", true, true};
+      continue;
+    }
+    ErrorOr<std::vector<std::string>> entries = listing.List(path.back());
+    if (entries.IsError()) return DosError::kPathNotFound;
+    std::optional<std::string> match = MatchPart(entries.Value(), part);
+    if (last) {
+      if (!match) return ResolvedName{path.back(), NewFileName(part), false, false};
+      return ResolvedName{path.back(), *match, true, false};
+    }
+    if (!match) return DosError::kPathNotFound;
+    ErrorOr<std::string> next = listing.Enter(path.back(), *match);
+    if (next.IsError()) return DosError::kPathNotFound;
+    path.push_back(std::move(next.Value()));
+  }
+  return ResolvedName{path.back(), "", true, true};
+}
+
+}  // namespace dos

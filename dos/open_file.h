@@ -1,0 +1,47 @@
+#pragma once
+// A file or device open through a DOS handle, whatever kind of drive it came from.
+#include <cstdint>
+#include <string>
+
+#include "dos/error_or.h"
+
+namespace dos {
+
+// Which host file a handle refers to, for the sharing rule: two handles with the same
+// non-empty key refer to the same file. Devices have an empty key and never conflict.
+struct FileIdentity {
+  std::string key;
+  bool Empty() const { return key.empty(); }
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
+enum class SeekOrigin : uint8_t { kStart = 0, kCurrent = 1, kEnd = 2 };
+
+class OpenFile {
+ public:
+  virtual ~OpenFile() = default;
+
+  // Up to `count` bytes at the file position; 0 at the end of the file.
+  virtual ErrorOr<uint16_t> Read(uint8_t* dst, uint16_t count) = 0;
+  // The count written; a disc that cannot take it all gives a smaller count, not an error.
+  virtual ErrorOr<uint16_t> Write(const uint8_t* src, uint16_t count) = 0;
+  // A write of 0 bytes: DOS cuts the file at the file position.
+  virtual ErrorOrVoid Truncate() = 0;
+  // The new position, which DOS keeps as 32 bits.
+  virtual ErrorOr<uint32_t> Seek(int32_t offset, SeekOrigin origin) = 0;
+  // Writes back whatever is held for the file and releases it; a write that failed on the way
+  // shows here at the latest.
+  virtual ErrorOrVoid Close() = 0;
+
+  virtual bool IsDevice() const = 0;
+  virtual bool IsTerminal() const { return false; }
+  virtual int HostDescriptor() const { return -1; }
+  virtual FileIdentity Identity() const { return {}; }
+  // True once a write reached the file through this handle (bit 6 of 4400h is its opposite).
+  virtual bool Written() const { return false; }
+  // Another handle refers to the same file: from now on every call goes straight to the host,
+  // so that each handle sees what the other wrote.
+  virtual void SetShared() {}
+};
+
+}  // namespace dos
