@@ -1,0 +1,235 @@
+#pragma once
+// Whole runs of the system in the test process: start-up, InitSystem, a test body, and
+// termination, on a machine whose drive C is a scratch directory and whose standard handles
+// are host files, pipes, /dev/null or a pseudo-terminal. Header-only, so that only the tests
+// that link the system include it.
+#include <fcntl.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dos/machine.h"
+#include "dos/machine_config.h"
+#include "rt/data_segment.h"
+#include "rt/frame.h"
+#include "rt/program.h"
+#include "rt/runtime.h"
+#include "textio/files.h"
+
+namespace system_test {
+
+inline std::string ReadHost(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline void WriteHost(const std::filesystem::path& path, std::string_view bytes) {
+  std::ofstream(path, std::ios::binary)
+      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The lines of a --trace file that start with the given AX value ("3F00").
+inline std::vector<std::string> TraceLines(const std::string& trace, std::string_view ax) {
+  std::vector<std::string> lines;
+  size_t at = 0;
+  while (at < trace.size()) {
+    size_t end = trace.find('\n', at);
+    if (end == std::string::npos) end = trace.size();
+    std::string line = trace.substr(at, end - at);
+    if (line.compare(0, ax.size(), ax) == 0) lines.push_back(line);
+    at = end + 1;
+  }
+  return lines;
+}
+
+// A pseudo-terminal in raw mode: keys written to the master are what DOS function 01h reads,
+// and what the run writes to the terminal can be read back from the master.
+class Pty {
+ public:
+  Pty() {
+    if (openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0) std::abort();
+    termios t;
+    tcgetattr(slave_, &t);
+    cfmakeraw(&t);
+    tcsetattr(slave_, TCSANOW, &t);
+  }
+  ~Pty() {
+    close(master_);
+    close(slave_);
+  }
+  Pty(const Pty&) = delete;
+  Pty& operator=(const Pty&) = delete;
+
+  int Slave() const { return slave_; }
+  void Type(std::string_view keys) {
+    if (write(master_, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) std::abort();
+  }
+  // Everything written to the terminal so far.
+  std::string Screen() {
+    std::string s;
+    int flags = fcntl(master_, F_GETFL);
+    fcntl(master_, F_SETFL, flags | O_NONBLOCK);
+    char buf[512];
+    for (ssize_t n; (n = read(master_, buf, sizeof buf)) > 0;)
+      s.append(buf, static_cast<size_t>(n));
+    fcntl(master_, F_SETFL, flags);
+    return s;
+  }
+
+ private:
+  int master_ = -1, slave_ = -1;
+};
+
+enum class Stdio { kDevNull, kFile, kPipe };
+
+struct Options {
+  Stdio in = Stdio::kDevNull;  // a character device
+  Stdio out = Stdio::kFile;    // a file: continuable failures are fatal without a question
+  std::string input;           // the bytes of a kFile or kPipe standard input
+  Pty* terminal = nullptr;     // when given: standard input and output are this terminal
+  std::function<void(dos::MachineConfig&)> configure;
+  std::function<void(dos::EntryState&)> entry;  // changes to what DOS hands to start-up
+};
+
+inline Options Configured(std::function<void(dos::MachineConfig&)> configure) {
+  Options o;
+  o.configure = std::move(configure);
+  return o;
+}
+
+struct Outcome {
+  int status = -1;
+  std::string out;    // host standard output (empty when it was a terminal)
+  std::string err;    // host standard error
+  std::string trace;  // one line per DOS call
+};
+
+class Scratch {
+ public:
+  Scratch() {
+    char pattern[] = "/tmp/catconv-system-XXXXXX";
+    if (mkdtemp(pattern) == nullptr) std::abort();
+    root_ = pattern;
+    std::filesystem::create_directory(Drive());
+  }
+  ~Scratch() { std::filesystem::remove_all(root_); }
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+
+  std::filesystem::path Drive() const { return root_ / "c"; }
+  std::filesystem::path File(const std::string& name) const { return Drive() / name; }
+  void Write(const std::string& name, std::string_view bytes) const {
+    WriteHost(File(name), bytes);
+  }
+  std::string Read(const std::string& name) const { return ReadHost(File(name)); }
+  bool Exists(const std::string& name) const { return std::filesystem::exists(File(name)); }
+
+  // Runs body after InitSystem; the run ends as every run does, through termination.
+  Outcome Run(const std::function<void(rt::Program&)>& body, const Options& o = {}) const {
+    std::filesystem::path outPath = root_ / "stdout", errPath = root_ / "stderr",
+                          inPath = root_ / "stdin", tracePath = root_ / "trace";
+    int in = -1, out = -1;
+    if (o.terminal) {
+      in = dup(o.terminal->Slave());
+      out = dup(o.terminal->Slave());
+    } else {
+      if (o.in == Stdio::kDevNull) {
+        in = open("/dev/null", O_RDONLY);
+      } else if (o.in == Stdio::kFile) {
+        WriteHost(inPath, o.input);
+        in = open(inPath.c_str(), O_RDONLY);
+      } else {
+        int fds[2];
+        if (pipe(fds) != 0) std::abort();
+        if (write(fds[1], o.input.data(), o.input.size()) < 0) std::abort();
+        close(fds[1]);
+        in = fds[0];
+      }
+      if (o.out == Stdio::kDevNull) {
+        out = open("/dev/null", O_WRONLY);
+      } else if (o.out == Stdio::kFile) {
+        out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      } else {
+        int fds[2];
+        if (pipe(fds) != 0) std::abort();
+        pipeRead_ = fds[0];
+        out = fds[1];
+      }
+    }
+    int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+
+    dos::MachineConfig config;
+    config.currentDirectory = Drive().string();
+    config.drives['C'] = Drive().string();
+    config.hostStdin = in;
+    config.hostStdout = out;
+    config.hostStderr = err;
+    config.tracePath = tracePath.string();
+    if (o.configure) o.configure(config);
+
+    Outcome result;
+    {
+      dos::Machine machine(config);
+      rt::Program p(machine);
+      result.status = machine.Run(rt::data::kImage, [&](const dos::EntryState& given) {
+        dos::EntryState entry = given;
+        if (o.entry) o.entry(entry);
+        rt::StartUp(p, entry, [&] {
+          rt::InitSystem(p.At());
+          body(p);
+        });
+      });
+    }
+    close(in);
+    close(out);
+    close(err);
+    if (pipeRead_ >= 0) {
+      char buf[4096];
+      for (ssize_t n; (n = read(pipeRead_, buf, sizeof buf)) > 0;) {
+        result.out.append(buf, static_cast<size_t>(n));
+      }
+      close(pipeRead_);
+      pipeRead_ = -1;
+    } else if (!o.terminal && o.out == Stdio::kFile) {
+      result.out = ReadHost(outPath);
+    }
+    result.err = ReadHost(errPath);
+    result.trace = ReadHost(tracePath);
+    return result;
+  }
+
+ private:
+  std::filesystem::path root_;
+  mutable int pipeRead_ = -1;
+};
+
+// Binds a name to a file variable the way name binding does, without its checks: the block,
+// then the name on the heap.
+inline textio::Block Bind(rt::Program& p, textio::FileVar f, std::string_view name,
+                          uint16_t recordSize = 0) {
+  textio::Attached a = textio::AttachBlock(p, f, recordSize);
+  textio::StoreName(p, a.block, reinterpret_cast<const uint8_t*>(name.data()),
+                    static_cast<uint16_t>(name.size()));
+  return a.block;
+}
+
+inline textio::Block BlockAt(rt::Program& p, textio::FileVar f) {
+  return textio::Block(p.memory, p.memory.ReadFar(f.slot));
+}
+
+// The fixed report line for a letter, with the location the body set.
+inline std::string ReportLine(char letter, std::string_view location) {
+  return std::string("\r\nError ") + letter + " at address " + std::string(location) + "\r\n";
+}
+
+}  // namespace system_test
