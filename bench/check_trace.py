@@ -24,7 +24,7 @@ BLOCK = 128
 
 READ = re.compile(r"^3F00 handle (\d+), (\d+) bytes -> (\d+)\s*$")
 WRITE = re.compile(r"^4000 handle (\d+), (\d+) bytes -> (\d+)\s*$")
-CLOSE = re.compile(r"^3E00 handle (\d+)\b")
+CLOSE = re.compile(r"^3E00 close handle (\d+) -> ok\s*$")
 OPENED = re.compile(r"^3[CD][0-9A-F]{2} .*?\"([^\"]*)\".*-> (?:handle )?(\d+)\s*$")
 
 
@@ -58,6 +58,8 @@ def parse(lines):
             handle = int(m.group(1))
             if handle in open_now:
                 done.append(open_now.pop(handle))
+        elif line[:2] in ("3C", "3D", "3E", "3F", "40"):
+            raise ValueError(f"{where}: a file call that failed or is not understood")
     return done + list(open_now.values())
 
 

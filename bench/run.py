@@ -122,7 +122,9 @@ def timed_run(cmd, cwd, stdout, rss_file):
     """
     timer = [GNU_TIME, "-q", "-f", "%M", "-o", rss_file] if os.access(GNU_TIME, os.X_OK) else []
     start = time.perf_counter()
-    proc = subprocess.run(timer + cmd, cwd=cwd, stdout=stdout, stderr=subprocess.PIPE)
+    # Every tool sees bytes, not characters of a locale.
+    proc = subprocess.run(timer + cmd, cwd=cwd, stdout=stdout, stderr=subprocess.PIPE,
+                          env=dict(os.environ, LC_ALL="C"))
     wall = time.perf_counter() - start
     peak = 0
     if timer:
