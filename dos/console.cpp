@@ -14,12 +14,12 @@ bool TerminalMode::MakeRaw(int fd) {
   mode.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON);
   mode.c_cc[VMIN] = 1;
   mode.c_cc[VTIME] = 0;
-  return tcsetattr(fd, TCSAFLUSH, &mode) == 0;
+  return tcsetattr(fd, TCSADRAIN, &mode) == 0;
 }
 
 void TerminalMode::Restore() {
   if (!saved_) return;
-  tcsetattr(fd_, TCSAFLUSH, &*saved_);
+  tcsetattr(fd_, TCSADRAIN, &*saved_);
   saved_.reset();
   fd_ = -1;
 }

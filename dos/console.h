@@ -16,6 +16,7 @@ class TerminalMode {
   ~TerminalMode() { Restore(); }
 
   // Raw input on `fd`: one byte at a time, no echo, Ctrl-C as a byte. False when not a terminal.
+  // Keys typed ahead are kept, as DOS keeps them.
   bool MakeRaw(int fd);
   void Restore();
 

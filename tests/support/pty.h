@@ -1,0 +1,56 @@
+#pragma once
+// A child process whose standard input, output and error are a pseudo-terminal.
+//
+//   support::PtyChild child([] { /* runs in the child */ return status; });
+//   child.WaitForRawMode();            // the child switched the terminal to raw input
+//   child.Send("Y");
+//   std::string out = child.ReadUntil("Y");
+//   int status = child.Wait();         // exit status, or 128 + signal
+//   EXPECT_TRUE(child.Mode().c_lflag & ICANON);   // the terminal's mode now
+//
+// The child is a fork of the test process: it may build a machine and run whatever it likes,
+// and its return value is its exit status. Or give it argv to exec a program.
+#include <sys/types.h>
+#include <termios.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace support {
+
+class PtyChild {
+ public:
+  explicit PtyChild(const std::function<int()>& child);
+  explicit PtyChild(const std::vector<std::string>& argv);
+  ~PtyChild();
+  PtyChild(const PtyChild&) = delete;
+  PtyChild& operator=(const PtyChild&) = delete;
+
+  void Send(const std::string& keys);
+  // Waits until the output holds `text` (or `timeoutMs` passed); all output so far.
+  std::string ReadUntil(const std::string& text, int timeoutMs = 5000);
+  // Waits until the terminal is in non-canonical mode; false on timeout.
+  bool WaitForRawMode(int timeoutMs = 5000);
+  // Waits for the child's end; its exit status, or 128 + the signal that ended it.
+  int Wait();
+  // Everything the child wrote so far (after Wait: all of it).
+  const std::string& Output() const { return output_; }
+  // The terminal's mode now.
+  termios Mode() const;
+  // The terminal's mode before the child started.
+  const termios& InitialMode() const { return initial_; }
+
+ private:
+  void Start(const std::function<void()>& inChild);
+  void Drain(int timeoutMs);
+
+  int master_ = -1;
+  int slave_ = -1;
+  pid_t pid_ = -1;
+  int status_ = -1;
+  termios initial_{};
+  std::string output_;
+};
+
+}  // namespace support
