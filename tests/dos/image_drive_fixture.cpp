@@ -1,0 +1,114 @@
+#include "dos/image_drive_fixture.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <vector>
+
+extern char** environ;
+
+namespace image_test {
+namespace {
+
+// Runs a program found on the PATH with its output discarded; true for exit status 0.
+bool RunQuietly(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return false;
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return false;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace
+
+const char* KindName(ImageKind kind) {
+  switch (kind) {
+    case ImageKind::kPlainLevel1:
+      return "PlainLevel1";
+    case ImageKind::kJoliet:
+      return "Joliet";
+    case ImageKind::kRockRidge:
+      return "RockRidge";
+    case ImageKind::kRockRidgeAndJoliet:
+      return "RockRidgeAndJoliet";
+  }
+  return "?";
+}
+
+bool HaveXorriso() {
+  static const bool have = RunQuietly({"xorriso", "-version"});
+  return have;
+}
+
+TempFolder::TempFolder() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "catconv-image-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+}
+
+TempFolder::~TempFolder() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+void TempFolder::Write(const std::string& relative, const std::string& bytes) const {
+  std::filesystem::path file = std::filesystem::path(path_) / relative;
+  std::filesystem::create_directories(file.parent_path());
+  WriteHostFile(file.string(), bytes);
+}
+
+bool BuildImage(const std::string& treePath, ImageKind kind, const std::string& imagePath) {
+  // xorriso would add a session to an image that is already there.
+  std::error_code ignored;
+  std::filesystem::remove(imagePath, ignored);
+  std::vector<std::string> args = {"xorriso", "-report_about", "SORRY", "-outdev", imagePath};
+  switch (kind) {
+    case ImageKind::kPlainLevel1:
+      args.insert(args.end(),
+                  {"-rockridge", "off", "-joliet", "off", "-compliance", "iso_9660_level=1"});
+      break;
+    case ImageKind::kJoliet:
+      args.insert(args.end(), {"-rockridge", "off", "-joliet", "on"});
+      break;
+    case ImageKind::kRockRidge:
+      args.insert(args.end(), {"-rockridge", "on", "-joliet", "off"});
+      break;
+    case ImageKind::kRockRidgeAndJoliet:
+      args.insert(args.end(), {"-rockridge", "on", "-joliet", "on"});
+      break;
+  }
+  args.insert(args.end(), {"-map", treePath, "/"});
+  return RunQuietly(args);
+}
+
+std::string ReadHostFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+void WriteHostFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+}  // namespace image_test

@@ -1,0 +1,139 @@
+// Names on an image drive: which of the image's name sets is shown, and DOS names resolved
+// against them exactly as on a directory drive.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "dos/image_drive.h"
+#include "dos/image_drive_fixture.h"
+
+namespace {
+
+using dos::DosError;
+using dos::DosParts;
+using image_test::ImageKind;
+
+// Reads what an open file holds, in 128-byte pieces as the system reads.
+std::string ReadAll(dos::OpenFile& file) {
+  std::string bytes;
+  uint8_t buffer[128];
+  while (true) {
+    dos::ErrorOr<uint16_t> n = file.Read(buffer, sizeof buffer);
+    if (n.IsError() || n.Value() == 0) return bytes;
+    bytes.append(reinterpret_cast<const char*>(buffer), n.Value());
+  }
+}
+
+class ImageNames : public testing::TestWithParam<ImageKind> {
+ protected:
+  void SetUp() override {
+    if (!image_test::HaveXorriso()) GTEST_SKIP() << image_test::kNoXorriso;
+    tree_.Write("DIR", "list");
+    tree_.Write("a.dir", "lower");
+    tree_.Write("Sub/Mixed.Dir", "mixed");
+    tree_.Write("Sub/Deeper/noext", "no extension");
+    tree_.Write("Sub/LongName.text", "long");
+    tree_.Write("Semi;co.txt", "semicolon");
+    const std::string image = folder_.Path() + "/disc.iso";
+    ASSERT_TRUE(image_test::BuildImage(tree_.Path(), GetParam(), image));
+    drive_ = dos::MakeImageDrive(image);
+  }
+
+  // The contents of the file, or the DOS error of the open.
+  std::string Open(const DosParts& parts) {
+    dos::ErrorOr<std::unique_ptr<dos::OpenFile>> file = drive_->Open(parts);
+    if (file.IsError()) return "error " + std::to_string(static_cast<int>(file.Error()));
+    return ReadAll(*file.Value());
+  }
+
+  image_test::TempFolder tree_;
+  image_test::TempFolder folder_;
+  std::unique_ptr<dos::ImageDrive> drive_;
+};
+
+TEST_P(ImageNames, ResolvesPartByPartIgnoringCase) {
+  struct Case {
+    DosParts parts;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {{"DIR"}, "list"},
+      {{"dir"}, "list"},
+      {{"DIR."}, "list"},
+      {{"A.DIR"}, "lower"},
+      {{"SUB", "MIXED.DIR"}, "mixed"},
+      {{"sub", "mIxEd.dIr"}, "mixed"},
+      {{"SUB", "DEEPER", "NOEXT"}, "no extension"},
+      {{"SUB", "DEEPER", "NOEXT."}, "no extension"},
+      {{".", "SUB", ".", "DEEPER", "..", "MIXED.DIR"}, "mixed"},
+      {{"SUB", "..", "DIR"}, "list"},
+      {{"MISSING.DIR"}, "error 2"},
+      {{"SUB", "MISSING"}, "error 2"},
+      {{"NODIR", "DIR"}, "error 3"},
+      {{"SUB", "NODIR", "X"}, "error 3"},
+      {{"DIR", "X"}, "error 3"},  // a file on the way is no directory
+      {{".."}, "error 3"},
+      {{"..", "DIR"}, "error 3"},
+      {{"SUB", "..", "..", "DIR"}, "error 3"},
+      {{"SUB"}, "error 5"},  // a directory is not a file to open
+      {{"SUB", "DEEPER", "."}, "error 5"},
+      {{}, "error 5"},
+  };
+  for (const Case& c : cases) {
+    std::string name;
+    for (const std::string& part : c.parts) name += "\\" + part;
+    EXPECT_EQ(Open(c.parts), c.expected) << name;
+  }
+}
+
+TEST_P(ImageNames, ShowsRockRidgeElseJolietElsePlainNames) {
+  struct Expected {
+    dos::IsoNames names;
+    std::string longName;   // opening SUB\LONGNAME.TEXT
+    std::string cutName;    // opening SUB\LONGNAME.TEX, the level 1 form
+    std::string semicolon;  // Rock Ridge keeps the ";", the others replace it
+  };
+  Expected e;
+  switch (GetParam()) {
+    case ImageKind::kPlainLevel1:
+      e = {dos::IsoNames::kPlain, "error 2", "long", "error 2"};
+      break;
+    case ImageKind::kJoliet:
+      e = {dos::IsoNames::kJoliet, "long", "error 2", "error 2"};
+      break;
+    case ImageKind::kRockRidge:
+    case ImageKind::kRockRidgeAndJoliet:
+      e = {dos::IsoNames::kRockRidge, "long", "error 2", "semicolon"};
+      break;
+  }
+  EXPECT_EQ(drive_->Image().Names(), e.names);
+  EXPECT_EQ(Open({"SUB", "LONGNAME.TEXT"}), e.longName);
+  EXPECT_EQ(Open({"SUB", "LONGNAME.TEX"}), e.cutName);
+  EXPECT_EQ(Open({"SEMI;CO.TXT"}), e.semicolon);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ImageNames,
+                         testing::Values(ImageKind::kPlainLevel1, ImageKind::kJoliet,
+                                         ImageKind::kRockRidge, ImageKind::kRockRidgeAndJoliet),
+                         [](const auto& info) { return image_test::KindName(info.param); });
+
+// Where two entries differ only in case, the exact match wins, else the first in byte order.
+TEST(ImageNamesCase, ExactMatchWinsElseFirstInByteOrder) {
+  if (!image_test::HaveXorriso()) GTEST_SKIP() << image_test::kNoXorriso;
+  image_test::TempFolder tree, folder;
+  tree.Write("readme", "lower");
+  tree.Write("ReadMe", "mixed");
+  tree.Write("README", "upper");
+  const std::string image = folder.Path() + "/case.iso";
+  ASSERT_TRUE(image_test::BuildImage(tree.Path(), ImageKind::kRockRidge, image));
+  std::unique_ptr<dos::ImageDrive> drive = dos::MakeImageDrive(image);
+  for (auto [part, expected] : {std::pair{"README", "upper"}, std::pair{"ReadMe", "mixed"},
+                                std::pair{"readme", "lower"}, std::pair{"rEADME", "upper"}}) {
+    auto file = drive->Open({part});
+    ASSERT_FALSE(file.IsError()) << part;
+    EXPECT_EQ(ReadAll(*file.Value()), expected) << part;
+  }
+}
+
+}  // namespace

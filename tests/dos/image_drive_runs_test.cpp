@@ -1,0 +1,189 @@
+// Whole runs of the catconv command on a collection given as a folder and as each kind of
+// image: the same collection gives the same run, byte for byte, whichever way it comes.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "dos/image_drive_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using image_test::ImageKind;
+
+struct Outcome {
+  int status = -1;
+  std::string out, err;
+  std::map<std::string, std::string> files;  // what the current directory holds afterwards
+
+  friend bool operator==(const Outcome&, const Outcome&) = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Outcome& r) {
+  os << "status " << r.status << "\nout: " << r.out << "\nerr: " << r.err << "\nfiles:";
+  for (const auto& [name, bytes] : r.files) os << " " << name << " (" << bytes.size() << ")";
+  return os;
+}
+
+// Runs the built command in cwd with the given arguments, standard input from /dev/null.
+Outcome RunCatconv(const std::string& cwd, const std::vector<std::string>& args) {
+  const std::string outPath = cwd + ".out", errPath = cwd + ".err";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int in = open("/dev/null", O_RDONLY);
+    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0 || err < 0 || chdir(cwd.c_str()) != 0) _exit(127);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    std::vector<char*> argv{const_cast<char*>(CATCONV_BINARY)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(CATCONV_BINARY, argv.data());
+    _exit(127);
+  }
+  Outcome run;
+  int status = 0;
+  EXPECT_EQ(waitpid(pid, &status, 0), pid);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+  run.out = image_test::ReadHostFile(outPath);
+  run.err = image_test::ReadHostFile(errPath);
+  for (const fs::directory_entry& e : fs::recursive_directory_iterator(cwd)) {
+    if (e.is_regular_file()) {
+      run.files[fs::relative(e.path(), cwd).string()] = image_test::ReadHostFile(e.path());
+    }
+  }
+  return run;
+}
+
+class ImageRuns : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!image_test::HaveXorriso()) GTEST_SKIP() << image_test::kNoXorriso;
+    ASSERT_TRUE(fs::exists(CATCONV_BINARY)) << CATCONV_BINARY << " is not built";
+    // Catalogue names in lower and mixed case on the medium, one in a subdirectory.
+    tree_.Write("pictures.dir", "1 \\PICS\\A.PCX\r\n5  \\PICS\\B.PCX\r\n-3\t\\PICS\\C.PCX\r\n");
+    tree_.Write("Sounds.Dir", "7 \\SND\\X.VOC\r\n72 \\SND\\Y.VOC\r\n\x1A");
+    tree_.Write("Sub/Texts.Dir", "2 \\TXT\\README.TXT\r\n");
+  }
+
+  // A fresh current directory: the exemption list and the folder the subdirectory's copy
+  // goes to.
+  std::string FreshDirectory() {
+    const std::string cwd = work_.Path() + "/run" + std::to_string(++runs_);
+    fs::create_directories(cwd + "/SUB");
+    image_test::WriteHostFile(cwd + "/malvorin.dat", "5\r\n");
+    return cwd;
+  }
+
+  std::string Image(ImageKind kind) {
+    const std::string path = work_.Path() + "/" + image_test::KindName(kind) + ".iso";
+    EXPECT_TRUE(image_test::BuildImage(tree_.Path(), kind, path));
+    return path;
+  }
+
+  static constexpr ImageKind kKinds[] = {ImageKind::kPlainLevel1, ImageKind::kJoliet,
+                                         ImageKind::kRockRidge, ImageKind::kRockRidgeAndJoliet};
+
+  image_test::TempFolder tree_;
+  image_test::TempFolder work_;
+  int runs_ = 0;
+};
+
+TEST_F(ImageRuns, EveryKindOfImageConvertsLikeTheFolder) {
+  struct Case {
+    const char* what;
+    std::string list;
+    int status;
+  };
+  const Case cases[] = {
+      {"a whole collection", "PICTURES.DIR\r\nsounds.dir\r\nSUB\\TEXTS.DIR\r\n", 0},
+      {"a missing catalogue", "PICTURES.DIR\r\nMISSING.DIR\r\n", 255},
+      {"a missing directory", "NODIR\\PICTURES.DIR\r\n", 255},
+  };
+  for (const Case& c : cases) {
+    tree_.Write("DIR", c.list);
+    const Outcome folder = RunCatconv(FreshDirectory(), {"--drive", "E=" + tree_.Path(), "E"});
+    EXPECT_EQ(folder.status, c.status) << c.what << "\n" << folder;
+    if (c.status == 0) {
+      // The whole collection really was converted, not refused the same way twice.
+      EXPECT_EQ(folder.files.count("SUB/TEXTS.DIR"), 1u) << folder;
+      EXPECT_EQ(folder.files.count("PICTURES.DIR") ? folder.files.at("PICTURES.DIR") : "",
+                "1\tE:\\PICS\\A.PCX\r\n5\t\\PICS\\B.PCX\r\n-3\tE:\\PICS\\C.PCX\r\n");
+    }
+    for (ImageKind kind : kKinds) {
+      const Outcome image = RunCatconv(FreshDirectory(), {"--drive", "E=" + Image(kind), "E"});
+      EXPECT_EQ(image, folder) << c.what << " on " << image_test::KindName(kind);
+    }
+  }
+}
+
+// The image as the current drive: the copy cannot be created there, as on a read-only drive.
+TEST_F(ImageRuns, ACreateOnTheImageFailsLikeOnAReadOnlyDrive) {
+  tree_.Write("DIR", "PICTURES.DIR\r\n");
+  tree_.Write("malvorin.dat", "5\r\n");
+  const Outcome readOnly =
+      RunCatconv(FreshDirectory(), {"--drive", "C=" + tree_.Path(), "--read-only", "C", "C"});
+  EXPECT_EQ(readOnly.status, 255) << readOnly;
+  EXPECT_NE(readOnly.err, "");
+  for (ImageKind kind : kKinds) {
+    const Outcome image = RunCatconv(FreshDirectory(), {"--drive", "C=" + Image(kind), "C"});
+    EXPECT_EQ(image, readOnly) << image_test::KindName(kind);
+  }
+}
+
+// A cut image fails at the read that meets the cut exactly as a host read fault would there.
+TEST_F(ImageRuns, ACutImageReportsTheReadFaultWhereItMeetsIt) {
+  std::string big;
+  for (int n = 0; n < 4000; ++n)
+    big += std::to_string(n % 70) + " \\ZZ\\FILE" + std::to_string(n) + ".DAT\r\n";
+  tree_.Write("ZZ.DIR", big);
+  tree_.Write("DIR", "PICTURES.DIR\r\nZZ.DIR\r\n");
+  const std::string path = Image(ImageKind::kRockRidge);
+  const std::string whole = image_test::ReadHostFile(path);
+  const size_t at = whole.find("\\ZZ\\FILE2000.DAT");
+  ASSERT_NE(at, std::string::npos);
+  image_test::WriteHostFile(path, whole.substr(0, at));
+
+  const std::string trace = work_.Path() + "/cut.trace";
+  const Outcome cut = RunCatconv(FreshDirectory(), {"--trace", trace, "--drive", "E=" + path, "E"});
+  EXPECT_EQ(cut.status, 255) << cut;
+  EXPECT_EQ(cut.files.count("PICTURES.DIR"), 1u);
+  // Which read of the run failed, counting every read as --fail counts them.
+  int reads = 0, failed = 0;
+  std::istringstream lines(image_test::ReadHostFile(trace));
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("3F00 ", 0) != 0) continue;
+    ++reads;
+    if (line.find("-> error 30") != std::string::npos) {
+      failed = reads;
+      break;
+    }
+  }
+  ASSERT_GT(failed, 0) << "no read failed with error 30";
+  const Outcome fault = RunCatconv(
+      FreshDirectory(),
+      {"--fail", "3F00:" + std::to_string(failed) + ":30", "--drive", "E=" + tree_.Path(), "E"});
+  EXPECT_EQ(cut, fault);
+}
+
+TEST_F(ImageRuns, APathThatIsNoImageIsAUsageError) {
+  const std::string text = work_.Path() + "/notes.txt";
+  image_test::WriteHostFile(text, std::string(50000, 'x'));
+  const Outcome run = RunCatconv(FreshDirectory(), {"--drive", "E=" + text, "E"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.err.find("not a readable ISO 9660 image"), std::string::npos) << run.err;
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  EXPECT_EQ(run.out, "");
+}
+
+}  // namespace
