@@ -96,7 +96,8 @@ struct Options {
   Stdio in = Stdio::kDevNull;  // a character device
   Stdio out = Stdio::kFile;    // a file: continuable failures are fatal without a question
   std::string input;           // the bytes of a kFile or kPipe standard input
-  Pty* terminal = nullptr;     // when given: standard input and output are this terminal
+  Pty* terminal = nullptr;     // when given: standard input is this terminal, and so is
+  bool terminalOutput = true;  // standard output unless this is false (then `out` says)
   std::function<void(dos::MachineConfig&)> configure;
   std::function<void(dos::EntryState&)> entry;  // changes to what DOS hands to start-up
 };
@@ -141,30 +142,30 @@ class Scratch {
     int in = -1, out = -1;
     if (o.terminal) {
       in = dup(o.terminal->Slave());
-      out = dup(o.terminal->Slave());
+    } else if (o.in == Stdio::kDevNull) {
+      in = open("/dev/null", O_RDONLY);
+    } else if (o.in == Stdio::kFile) {
+      WriteHost(inPath, o.input);
+      in = open(inPath.c_str(), O_RDONLY);
     } else {
-      if (o.in == Stdio::kDevNull) {
-        in = open("/dev/null", O_RDONLY);
-      } else if (o.in == Stdio::kFile) {
-        WriteHost(inPath, o.input);
-        in = open(inPath.c_str(), O_RDONLY);
-      } else {
-        int fds[2];
-        if (pipe(fds) != 0) std::abort();
-        if (write(fds[1], o.input.data(), o.input.size()) < 0) std::abort();
-        close(fds[1]);
-        in = fds[0];
-      }
-      if (o.out == Stdio::kDevNull) {
-        out = open("/dev/null", O_WRONLY);
-      } else if (o.out == Stdio::kFile) {
-        out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      } else {
-        int fds[2];
-        if (pipe(fds) != 0) std::abort();
-        pipeRead_ = fds[0];
-        out = fds[1];
-      }
+      int fds[2];
+      if (pipe(fds) != 0) std::abort();
+      if (write(fds[1], o.input.data(), o.input.size()) < 0) std::abort();
+      close(fds[1]);
+      in = fds[0];
+    }
+    const bool outToTerminal = o.terminal && o.terminalOutput;
+    if (outToTerminal) {
+      out = dup(o.terminal->Slave());
+    } else if (o.out == Stdio::kDevNull) {
+      out = open("/dev/null", O_WRONLY);
+    } else if (o.out == Stdio::kFile) {
+      out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    } else {
+      int fds[2];
+      if (pipe(fds) != 0) std::abort();
+      pipeRead_ = fds[0];
+      out = fds[1];
     }
     int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
 
@@ -200,7 +201,7 @@ class Scratch {
       }
       close(pipeRead_);
       pipeRead_ = -1;
-    } else if (!o.terminal && o.out == Stdio::kFile) {
+    } else if (!outToTerminal && o.out == Stdio::kFile) {
       result.out = ReadHost(outPath);
     }
     result.err = ReadHost(errPath);
