@@ -1,0 +1,156 @@
+#include "child_run.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+
+#include "collection.h"
+
+extern char** environ;
+
+namespace faults {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::vector<char*> Argv(const std::vector<std::string>& args, std::string& binary) {
+  std::vector<char*> argv;
+  argv.push_back(binary.data());
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  return argv;
+}
+
+// Waits for the child, killing it at the deadline.
+void Reap(pid_t pid, Clock::time_point deadline, ChildResult& r) {
+  int ws = 0;
+  for (;;) {
+    pid_t got = ::waitpid(pid, &ws, WNOHANG);
+    if (got == pid) break;
+    if (got < 0) throw std::runtime_error("waitpid failed");
+    if (Clock::now() > deadline && !r.timedOut) {
+      r.timedOut = true;
+      ::kill(pid, SIGKILL);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  if (WIFEXITED(ws)) r.status = WEXITSTATUS(ws);
+  if (WIFSIGNALED(ws)) r.signal = WTERMSIG(ws);
+}
+
+}  // namespace
+
+std::string CatconvBinary() {
+  return CATCONV_BINARY;
+}
+
+ChildResult RunCatconv(const std::vector<std::string>& args, const std::string& dir,
+                       int timeoutSeconds) {
+  std::string binary = CatconvBinary();
+  std::string in = dir + "/stdin", out = dir + "/stdout", err = dir + "/stderr";
+  WriteHostFile(in, "");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  std::vector<char*> argv = Argv(args, binary);
+  pid_t pid = 0;
+  int rc = ::posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) throw std::runtime_error("cannot start " + binary);
+  ChildResult r;
+  Reap(pid, Clock::now() + std::chrono::seconds(timeoutSeconds), r);
+  r.out = ReadHostFile(out);
+  r.err = ReadHostFile(err);
+  return r;
+}
+
+ChildResult RunCatconvOnTerminal(const std::vector<std::string>& args, int timeoutSeconds) {
+  int master = -1, slave = -1;
+  if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0)
+    throw std::runtime_error("openpty failed");
+  int errPipe[2];
+  if (::pipe2(errPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  ::fcntl(master, F_SETFD, FD_CLOEXEC);
+  ::fcntl(slave, F_SETFD, FD_CLOEXEC);
+  std::string binary = CatconvBinary();
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, slave, 0);
+  posix_spawn_file_actions_adddup2(&actions, slave, 1);
+  posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
+  std::vector<char*> argv = Argv(args, binary);
+  pid_t pid = 0;
+  int rc = ::posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(slave);
+  ::close(errPipe[1]);
+  if (rc != 0) throw std::runtime_error("cannot start " + binary);
+
+  ChildResult r;
+  auto deadline = Clock::now() + std::chrono::seconds(timeoutSeconds);
+  const std::string question = "Continue ? (Y/N) ";
+  size_t seen = 0;
+  size_t errAtAnswer = 0;
+  auto answeredAt = Clock::now();
+  bool errOpen = true;
+  while (errOpen && Clock::now() < deadline) {
+    pollfd fds[2] = {{errPipe[0], POLLIN, 0}, {master, POLLIN, 0}};
+    ::poll(fds, 2, 50);
+    char buf[4096];
+    if (fds[0].revents) {
+      ssize_t n = ::read(errPipe[0], buf, sizeof buf);
+      if (n <= 0)
+        errOpen = false;
+      else
+        r.err.append(buf, static_cast<size_t>(n));
+    }
+    if (fds[1].revents & POLLIN) {
+      ssize_t n = ::read(master, buf, sizeof buf);
+      if (n > 0) r.out.append(buf, static_cast<size_t>(n));
+    }
+    bool answer = false;
+    for (size_t at; (at = r.err.find(question, seen)) != std::string::npos;) {
+      seen = at + question.size();
+      ++r.questions;
+      answer = true;
+    }
+    // The answer is taken once the key is read; a key typed before the terminal was switched
+    // to single keys may be lost with its flush, so it is typed again while nothing follows.
+    if (!answer && r.questions > 0 && r.err.size() == errAtAnswer &&
+        Clock::now() - answeredAt > std::chrono::milliseconds(500))
+      answer = true;
+    if (answer) {
+      if (::write(master, "Y", 1) != 1) throw std::runtime_error("cannot answer");
+      errAtAnswer = r.err.size();
+      answeredAt = Clock::now();
+    }
+  }
+  Reap(pid, deadline, r);
+  ::close(errPipe[0]);
+  ::close(master);
+  return r;
+}
+
+void ForEachInParallel(size_t count, const std::function<void(size_t)>& job) {
+  std::atomic<size_t> next{0};
+  unsigned threads = std::max(2u, std::thread::hardware_concurrency());
+  std::vector<std::thread> pool;
+  for (unsigned t = 0; t < threads; ++t)
+    pool.emplace_back([&] {
+      for (size_t i; (i = next++) < count;) job(i);
+    });
+  for (std::thread& t : pool) t.join();
+}
+
+}  // namespace faults

@@ -1,0 +1,32 @@
+#pragma once
+// Runs the catconv command as a child process: with standard input an empty disk file (so no
+// question is ever asked), or on a pseudo-terminal that answers Y to every question.
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace faults {
+
+struct ChildResult {
+  int status = -1;  // the exit status, or -1 when the child did not exit by itself
+  int signal = 0;   // the signal that ended it
+  bool timedOut = false;
+  std::string out;    // standard output
+  std::string err;    // standard error
+  int questions = 0;  // questions answered (terminal runs)
+};
+
+std::string CatconvBinary();
+
+// dir: a scratch directory of the run's own for its standard files.
+ChildResult RunCatconv(const std::vector<std::string>& args, const std::string& dir,
+                       int timeoutSeconds = 120);
+
+// Standard input and output are a pseudo-terminal; every "Continue ? (Y/N) " on standard
+// error is answered with Y.
+ChildResult RunCatconvOnTerminal(const std::vector<std::string>& args, int timeoutSeconds = 120);
+
+// Runs jobs(0) .. jobs(count - 1) on as many threads as the machine has processors.
+void ForEachInParallel(size_t count, const std::function<void(size_t)>& job);
+
+}  // namespace faults

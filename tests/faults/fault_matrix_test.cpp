@@ -1,0 +1,260 @@
+// Every file call of a good run, failed in turn: the run must end with status 255 and exactly
+// one report of that failure, keep every copy finished before it intact, and leave the copy
+// being written a prefix of what a good run writes.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <regex>
+#include <sstream>
+
+#include "child_run.h"
+#include "collection.h"
+#include "report_shape.h"
+#include "workspace.h"
+
+namespace faults {
+namespace {
+
+constexpr int kCodes[] = {2, 3, 4, 5, 6};
+
+// One DOS call of a good run's trace: its function and the file it concerns, told by the name
+// an open or create gives and by the handle every later call of that file names.
+struct TracedCall {
+  int function = 0;
+  std::string file;
+  long result = -1;  // the count a read or write returned
+};
+
+std::vector<TracedCall> TracedCalls(const std::string& trace) {
+  static const std::regex kNamed(R"re("([^"]*)".* -> handle (\d+))re");
+  static const std::regex kHandle(R"re(handle (\d+))re");
+  static const std::regex kCount(R"re(bytes -> (\d+)$)re");
+  std::vector<TracedCall> calls;
+  std::map<std::string, std::string> files;  // handle to name
+  std::istringstream in(trace);
+  for (std::string line; std::getline(in, line);) {
+    if (line.size() < 4) continue;
+    TracedCall call{std::stoi(line.substr(0, 2), nullptr, 16), "", -1};
+    std::smatch m;
+    if (std::regex_search(line, m, kCount)) call.result = std::stol(m[1]);
+    if ((call.function == 0x3C || call.function == 0x3D) && std::regex_search(line, m, kNamed)) {
+      call.file = m[1];
+      files[m[2]] = m[1];
+    } else if (std::regex_search(line, m, kHandle) && files.count(m[1])) {
+      call.file = files[m[1]];
+    }
+    calls.push_back(call);
+  }
+  return calls;
+}
+
+std::string Hex2(int v) {
+  static const char* d = "0123456789ABCDEF";
+  return {d[v >> 4], d[v & 15]};
+}
+
+// The file that the nth open (1-based) of a run concerns: malvorin.dat, the list, then the
+// catalogues on the medium in list order.
+std::string OpenedName(const Collection& c, int nth) {
+  if (nth == 1) return "MALVORIN.DAT";
+  if (nth == 2) return "E:DIR";
+  return "E:" + c.catalogues[static_cast<size_t>(nth - 3)].listed;
+}
+
+class FaultMatrix : public ::testing::TestWithParam<int> {
+ protected:
+  static void SetUpTestSuite() {
+    ws_ = std::make_unique<Workspace>();
+    Workspace::Case c = ws_->NewCase("good");
+    ChildResult r = RunCatconv(ws_->Args(c, {"--trace", c.dir + "/trace"}), c.dir);
+    goodStatus_ = r.status;
+    goodErr_ = r.err;
+    goodCopies_.clear();
+    for (size_t i = 0; i < ws_->collection().catalogues.size(); ++i)
+      goodCopies_.push_back(ws_->Copy(c, i).value_or("<missing>"));
+    calls_ = TracedCalls(ReadHostFile(c.dir + "/trace"));
+  }
+  static void TearDownTestSuite() { ws_.reset(); }
+
+  void SetUp() override {
+    ASSERT_EQ(goodStatus_, 0) << goodErr_;
+    ASSERT_EQ(goodErr_, "");
+    for (size_t i = 0; i < goodCopies_.size(); ++i)
+      ASSERT_EQ(goodCopies_[i], ws_->collection().catalogues[i].converted) << "copy " << i;
+  }
+
+  // Index in the trace of the nth call of fn, and how many creates came before it.
+  static size_t CallIndex(int fn, int nth) {
+    int seen = 0;
+    for (size_t i = 0; i < calls_.size(); ++i)
+      if (calls_[i].function == fn && ++seen == nth) return i;
+    return calls_.size();
+  }
+  static int CreatesBefore(size_t index) {
+    int n = 0;
+    for (size_t i = 0; i < index; ++i) n += calls_[i].function == 0x3C;
+    return n;
+  }
+  static int Calls(int fn) {
+    int n = 0;
+    for (const TracedCall& c : calls_) n += c.function == fn;
+    return n;
+  }
+
+  // What copy k holds after a run whose only failure is the call at index, while it is the
+  // copy being written. A refused write leaves the blocks written before it; a refused read of
+  // its catalogue leaves the entries whose line ends were read before it (reading is lazy and
+  // termination writes out what was converted); any other failure comes when it is complete.
+  static std::string InProgress(size_t index, size_t k) {
+    const Catalogue& cat = ws_->collection().catalogues[k];
+    const TracedCall& failed = calls_[index];
+    long before = 0;
+    for (size_t i = 0; i < index; ++i)
+      if (calls_[i].function == failed.function && calls_[i].file == failed.file)
+        before += failed.function == 0x40 ? 1 : calls_[i].result;
+    if (failed.function == 0x40 && failed.file == cat.listed)
+      return cat.converted.substr(0, static_cast<size_t>(before) * 128);
+    if (failed.function == 0x3F && failed.file == "E:" + cat.listed) {
+      size_t lineEnd = 0, convertedEnd = 0;
+      for (size_t cr; (cr = cat.content.find('\r', lineEnd)) != std::string::npos &&
+                      static_cast<long>(cr) < before;
+           lineEnd = cr + 2)
+        convertedEnd = cat.converted.find("\r\n", convertedEnd) + 2;
+      return cat.converted.substr(0, convertedEnd);
+    }
+    return cat.converted;
+  }
+
+  // The copies after a run that failed after `created` creates: those finished before are
+  // intact, the one being written holds exactly `last`, none later exists.
+  static std::string CheckCopies(const Workspace::Case& c, int created, const std::string& last) {
+    std::ostringstream why;
+    for (size_t i = 0; i < goodCopies_.size(); ++i) {
+      std::optional<std::string> copy = ws_->Copy(c, i);
+      int k = static_cast<int>(i);
+      if (k >= created) {
+        if (copy) why << " copy " << i << " exists;";
+      } else if (!copy) {
+        why << " copy " << i << " missing;";
+      } else if (*copy != (k < created - 1 ? goodCopies_[i] : last)) {
+        why << " copy " << i << " holds " << copy->size() << " bytes, not "
+            << (k < created - 1 ? goodCopies_[i] : last).size() << " of its good content"
+            << (goodCopies_[i].rfind(*copy, 0) == 0 ? "" : " (not even a prefix)") << ";";
+      }
+    }
+    if (ReadHostFile(c.current + "/malvorin.dat") != ws_->collection().exemptions)
+      why << " malvorin.dat changed;";
+    return why.str();
+  }
+
+  static inline std::unique_ptr<Workspace> ws_;
+  static inline int goodStatus_ = -1;
+  static inline std::string goodErr_;
+  static inline std::vector<std::string> goodCopies_;
+  static inline std::vector<TracedCall> calls_;
+};
+
+std::string Describe(const ChildResult& r) {
+  std::ostringstream s;
+  s << "status " << r.status << (r.timedOut ? " (timed out)" : "")
+    << (r.signal ? " signal " + std::to_string(r.signal) : "") << ", stderr [" << r.err << "]";
+  return s.str();
+}
+
+TEST_P(FaultMatrix, EveryCallFailedInTurnLosesNothing) {
+  const int fn = GetParam();
+  const int calls = Calls(fn);
+  ASSERT_GT(calls, 0);
+  std::mutex mu;
+  std::vector<std::string> failures;
+  ForEachInParallel(static_cast<size_t>(calls), [&](size_t i) {
+    const int nth = static_cast<int>(i) + 1;
+    const int code = kCodes[(fn + nth) % 5];
+    std::string rule = Hex2(fn) + ":" + std::to_string(nth) + ":" + std::to_string(code);
+    Workspace::Case c = ws_->NewCase("fail-" + Hex2(fn) + "-" + std::to_string(nth));
+    ChildResult r = RunCatconv(ws_->Args(c, {"--fail", rule}), c.dir);
+    std::ostringstream why;
+    if (r.status != 255) why << " exit " << Describe(r) << ";";
+    if (!r.out.empty()) why << " stdout [" << r.out << "];";
+    ParseResult p = ParseReports(r.err);
+    if (!p.ok()) {
+      why << " stderr malformed: " << p.error << " [" << r.err << "];";
+    } else if (p.reports.size() != 1) {
+      why << " " << p.reports.size() << " reports [" << r.err << "];";
+    } else {
+      const Report& rep = p.reports[0];
+      if (rep.kind != Report::Kind::kDos || rep.dosCode != code || rep.dosFunction != fn)
+        why << " not the report of the failed call [" << r.err << "];";
+      const TracedCall& call = calls_[CallIndex(fn, nth)];
+      if (rep.name.empty() || rep.name != call.file)
+        why << " names [" << rep.name << "], not [" << call.file << "];";
+      if (fn == 0x3D && rep.name != OpenedName(ws_->collection(), nth))
+        why << " names " << rep.name << ";";
+    }
+    const size_t index = CallIndex(fn, nth);
+    const int created = CreatesBefore(index);
+    why << CheckCopies(c, created, created > 0 ? InProgress(index, created - 1) : "");
+    if (!why.str().empty()) {
+      std::lock_guard<std::mutex> lock(mu);
+      failures.push_back("--fail " + rule + ":" + why.str());
+    }
+  });
+  EXPECT_TRUE(ws_->SourceUnchanged());
+  for (size_t i = 0; i < failures.size() && i < 20; ++i) ADD_FAILURE() << failures[i];
+  EXPECT_EQ(failures.size(), 0u) << "of " << calls << " runs";
+}
+
+INSTANTIATE_TEST_SUITE_P(FileFunctions, FaultMatrix,
+                         ::testing::Values(0x3C, 0x3D, 0x3E, 0x3F, 0x40, 0x42),
+                         [](const auto& info) { return "Function" + Hex2(info.param); });
+
+// An open for reading may be continued. Going on, the file stays closed: the next look at it
+// is the fatal "No reset/rewrite" naming it; a catalogue that could not be opened still gets
+// its copy, empty.
+class ContinuedOpen : public FaultMatrix {};
+
+TEST_F(ContinuedOpen, EveryRefusedOpenContinuedEndsAsDocumented) {
+  const int opens = Calls(0x3D);
+  ASSERT_EQ(opens, 2 + static_cast<int>(goodCopies_.size()));
+  std::mutex mu;
+  std::vector<std::string> failures;
+  ForEachInParallel(static_cast<size_t>(opens), [&](size_t i) {
+    const int nth = static_cast<int>(i) + 1;
+    const int code = kCodes[i % 5];
+    std::string rule = "3D:" + std::to_string(nth) + ":" + std::to_string(code);
+    Workspace::Case c = ws_->NewCase("continue-" + std::to_string(nth));
+    ChildResult r = RunCatconvOnTerminal(ws_->Args(c, {"--fail", rule}));
+    std::string name = OpenedName(ws_->collection(), nth);
+    std::ostringstream why;
+    if (r.status != 255) why << " exit " << Describe(r) << ";";
+    if (r.questions != 1) why << " " << r.questions << " questions;";
+    ParseResult p = ParseReports(r.err, true);
+    if (!p.ok()) {
+      why << " stderr malformed: " << p.error << " [" << r.err << "];";
+    } else if (p.reports.size() != 2) {
+      why << " " << p.reports.size() << " reports [" << r.err << "];";
+    } else {
+      const Report& refused = p.reports[0];
+      const Report& closed = p.reports[1];
+      if (refused.kind != Report::Kind::kDos || refused.dosCode != code ||
+          refused.dosFunction != 0x3D || refused.name != name || !refused.continued)
+        why << " first report is not the continued open of " << name << ";";
+      if (closed.kind != Report::Kind::kIo || closed.ioCode != 4 || closed.name != name ||
+          closed.continued)
+        why << " second report is not No reset/rewrite of " << name << ";";
+    }
+    // Opens 1 and 2 (malvorin.dat, the list) come before any create.
+    int created = nth <= 2 ? 0 : nth - 2;
+    why << CheckCopies(c, created, "");
+    if (!why.str().empty()) {
+      std::lock_guard<std::mutex> lock(mu);
+      failures.push_back("--fail " + rule + " continued:" + why.str());
+    }
+  });
+  for (const std::string& f : failures) ADD_FAILURE() << f;
+}
+
+}  // namespace
+}  // namespace faults

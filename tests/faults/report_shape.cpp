@@ -1,0 +1,171 @@
+#include "report_shape.h"
+
+#include <cctype>
+
+namespace faults {
+namespace {
+
+constexpr std::string_view kCrLf = "\r\n";
+constexpr std::string_view kQuestion = "Continue ? (Y/N) ";
+constexpr std::string_view kDosCode = " DOS error code: ";
+constexpr std::string_view kFromFunction = "  from function: ";
+
+bool IsUpperHex(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+}
+int HexValue(char c) {
+  return c <= '9' ? c - '0' : c - 'A' + 10;
+}
+
+// The file names that reports carry hold no control characters.
+bool IsPlainName(std::string_view s) {
+  for (unsigned char c : s)
+    if (c < 32) return false;
+  return true;
+}
+
+std::string ParseMessage(std::string_view m, Report& r) {
+  if (m.substr(0, kDosCode.size()) == kDosCode) {
+    r.kind = Report::Kind::kDos;
+    m.remove_prefix(kDosCode.size());
+    if (m.size() < 2 || !std::isdigit(static_cast<unsigned char>(m[1])) ||
+        !(m[0] == ' ' || std::isdigit(static_cast<unsigned char>(m[0]))))
+      return "malformed DOS error code";
+    r.dosCode = (m[0] == ' ' ? 0 : (m[0] - '0') * 10) + (m[1] - '0');
+    if (m[0] == '0') return "DOS error code with a leading zero";
+    m.remove_prefix(2);
+    std::string_view name = DosErrorNameOf(r.dosCode);
+    if (m.substr(0, name.size()) != name || m.substr(name.size(), 2) != kCrLf)
+      return "wrong text after DOS error code " + std::to_string(r.dosCode);
+    m.remove_prefix(name.size() + 2);
+    if (m.substr(0, kFromFunction.size()) != kFromFunction) return "missing function line";
+    m.remove_prefix(kFromFunction.size());
+    if (m.size() < 2 || !IsUpperHex(m[0]) || !IsUpperHex(m[1])) return "malformed function";
+    r.dosFunction = HexValue(m[0]) * 16 + HexValue(m[1]);
+    m.remove_prefix(2);
+    std::string_view fn = DosFunctionNameOf(r.dosFunction);
+    if (m.substr(0, fn.size()) != fn || m.substr(fn.size(), 2) != kCrLf)
+      return "wrong text after function " + std::to_string(r.dosFunction);
+    m.remove_prefix(fn.size() + 2);
+    if (!IsPlainName(m)) return "file name with control characters";
+    r.name = std::string(m);
+    return r.letter == 'D' ? "" : "DOS error report with letter " + std::string(1, r.letter);
+  }
+  if (m.substr(0, 2) == "? ") {
+    r.kind = Report::Kind::kName;
+    r.name = std::string(m.substr(2));
+    return r.letter == 'N' ? "" : "name report with letter " + std::string(1, r.letter);
+  }
+  // A numbered I/O error: the longest text that starts the message ("No reset" is a prefix
+  // of "No reset/rewrite").
+  int best = 0;
+  for (int code = 1; code <= 15; ++code) {
+    std::string_view t = IoErrorTextOf(code);
+    if (m.substr(0, t.size()) == t && (best == 0 || t.size() > IoErrorTextOf(best).size()))
+      best = code;
+  }
+  if (best == 0) return "unknown message: " + std::string(m);
+  r.kind = Report::Kind::kIo;
+  r.ioCode = best;
+  r.name = std::string(m.substr(IoErrorTextOf(best).size()));
+  if (!IsPlainName(r.name)) return "file name with control characters";
+  return r.letter == 'F' ? "" : "I/O error report with letter " + std::string(1, r.letter);
+}
+
+}  // namespace
+
+std::string_view DosErrorNameOf(int code) {
+  switch (code) {
+    case 2:
+      return " File not found";
+    case 3:
+      return " Path not found";
+    case 4:
+      return " Too many open files";
+    case 5:
+      return " Access denied";
+    default:
+      return "";
+  }
+}
+
+std::string_view DosFunctionNameOf(int function) {
+  switch (function) {
+    case 0x3C:
+      return " Create";
+    case 0x3D:
+      return " Open";
+    case 0x3E:
+      return " Close";
+    case 0x3F:
+      return " Read";
+    case 0x40:
+      return " Write";
+    case 0x56:
+      return " Rename";
+    case 0x5C:
+      return " Lock/unlock";
+    default:
+      return "";
+  }
+}
+
+std::string_view IoErrorTextOf(int code) {
+  static constexpr std::string_view kTexts[] = {"",
+                                                "File variable not ready",
+                                                "No reset",
+                                                "No rewrite",
+                                                "No reset/rewrite",
+                                                "End-of-file",
+                                                "Wrong file type",
+                                                "Can't update device",
+                                                "Invalid element number",
+                                                "Read/write nesting too deep",
+                                                "Disc full",
+                                                "Disc write error",
+                                                "Redirect file usage",
+                                                "Textnote/point usage",
+                                                "Fbuffer usage",
+                                                "Execprog usage"};
+  return code >= 1 && code <= 15 ? kTexts[code] : "";
+}
+
+ParseResult ParseReports(std::string_view text, bool questions) {
+  ParseResult result;
+  size_t pos = 0;
+  auto fail = [&](const std::string& why) {
+    result.error = why + " at byte " + std::to_string(pos);
+    return result;
+  };
+  while (pos < text.size()) {
+    if (text.substr(pos, 2) != kCrLf) return fail("a report must start with CR LF");
+    size_t line = text.find("\r\nError ", pos);
+    if (line == std::string_view::npos) return fail("no Error line");
+    Report r;
+    std::string_view message;
+    if (line != pos) message = text.substr(pos + 2, line - pos - 2);
+    // CR LF, "Error ", the letter, " at address ", five digits, CR LF: 28 bytes.
+    std::string_view tail = text.substr(line, 28);
+    if (tail.size() != 28 || tail.substr(9, 12) != " at address " || tail.substr(26, 2) != kCrLf)
+      return fail("malformed Error line");
+    r.letter = tail[8];
+    if (r.letter < 'A' || r.letter > 'Z') return fail("error letter not a capital");
+    for (char c : tail.substr(21, 5))
+      if (!IsUpperHex(c)) return fail("address not five upper-case hexadecimal digits");
+    if (!message.empty()) {
+      std::string why = ParseMessage(message, r);
+      if (!why.empty()) return fail(why);
+    }
+    pos = line + 28;
+    if (questions && text.substr(pos, kQuestion.size()) == kQuestion) {
+      pos += kQuestion.size();
+      if (text.substr(pos, 2) != kCrLf) return fail("question answered without CR LF");
+      pos += 2;
+      r.continued = true;
+    }
+    result.reports.push_back(r);
+  }
+  return result;
+}
+
+}  // namespace faults

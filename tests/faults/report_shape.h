@@ -1,0 +1,36 @@
+#pragma once
+// Reads what a run wrote to its standard error handle as a sequence of the run-time's reports,
+// exactly in their shape, and says where it is not.
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace faults {
+
+struct Report {
+  enum class Kind { kPlain, kDos, kIo, kName };
+  Kind kind = Kind::kPlain;
+  char letter = 0;
+  int dosCode = 0;         // kDos
+  int dosFunction = 0;     // kDos: the function number, the high byte
+  int ioCode = 0;          // kIo
+  std::string name;        // the file named (kDos, kIo) or the invalid name (kName)
+  bool continued = false;  // the question followed and was answered yes
+};
+
+struct ParseResult {
+  std::vector<Report> reports;
+  std::string error;  // empty when everything was a well-formed report
+  bool ok() const { return error.empty(); }
+};
+
+// questions: the question may follow a report; it is then answered yes (CR LF follows).
+// Without it, anything but reports is an error.
+ParseResult ParseReports(std::string_view text, bool questions = false);
+
+// The texts the reports use.
+std::string_view DosErrorNameOf(int code);
+std::string_view DosFunctionNameOf(int function);
+std::string_view IoErrorTextOf(int code);
+
+}  // namespace faults

@@ -1,0 +1,52 @@
+#include "workspace.h"
+
+#include <filesystem>
+
+namespace faults {
+
+Workspace::Workspace() : collection_(StandardCollection()), root_(MakeTempDir()) {
+  source_ = root_ + "/medium";
+  std::filesystem::create_directory(source_);
+  WriteCollection(collection_, source_, root_);
+}
+
+Workspace::~Workspace() {
+  std::error_code ignored;
+  std::filesystem::remove_all(root_, ignored);
+}
+
+Workspace::Case Workspace::NewCase(const std::string& name) const {
+  Case c{root_ + "/" + name, root_ + "/" + name + "/current"};
+  std::filesystem::create_directories(c.current);
+  WriteHostFile(c.current + "/malvorin.dat", collection_.exemptions);
+  return c;
+}
+
+std::vector<std::string> Workspace::Args(const Case& c,
+                                         const std::vector<std::string>& options) const {
+  std::vector<std::string> args = {"--drive", "C=" + c.current, "--drive", "E=" + source_};
+  args.insert(args.end(), options.begin(), options.end());
+  args.push_back("E");
+  return args;
+}
+
+std::optional<std::string> Workspace::Copy(const Case& c, size_t i) const {
+  std::string path = c.current + "/" + collection_.catalogues[i].target;
+  if (!HostFileExists(path)) return std::nullopt;
+  return ReadHostFile(path);
+}
+
+bool Workspace::SourceUnchanged() const {
+  size_t entries = 0;
+  for (const auto& e : std::filesystem::directory_iterator(source_)) {
+    (void)e;
+    ++entries;
+  }
+  if (entries != collection_.catalogues.size() + 1) return false;
+  if (ReadHostFile(source_ + "/DIR") != collection_.list) return false;
+  for (const Catalogue& cat : collection_.catalogues)
+    if (ReadHostFile(source_ + "/" + cat.source) != cat.content) return false;
+  return true;
+}
+
+}  // namespace faults

@@ -1,0 +1,42 @@
+#pragma once
+// A scratch directory holding the standard collection as drive E, and one directory per run
+// of the command with its own current directory (drive C) and standard files.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "collection.h"
+
+namespace faults {
+
+class Workspace {
+ public:
+  Workspace();
+  ~Workspace();
+  Workspace(const Workspace&) = delete;
+  Workspace& operator=(const Workspace&) = delete;
+
+  struct Case {
+    std::string dir;      // the run's standard files and trace
+    std::string current;  // drive C: malvorin.dat and the copies
+  };
+
+  const Collection& collection() const { return collection_; }
+  const std::string& source() const { return source_; }
+
+  // A fresh case: its current directory holds only malvorin.dat.
+  Case NewCase(const std::string& name) const;
+  // The command line of a run of the collection from drive E: options, then the tail E.
+  std::vector<std::string> Args(const Case& c, const std::vector<std::string>& options) const;
+  // The copy of catalogue i, if the run made one.
+  std::optional<std::string> Copy(const Case& c, size_t i) const;
+  // Whether the medium still holds exactly what was written to it.
+  bool SourceUnchanged() const;
+
+ private:
+  Collection collection_;
+  std::string root_;
+  std::string source_;
+};
+
+}  // namespace faults
