@@ -11,7 +11,9 @@ namespace dos {
 
 void Trace::Open(const std::string& path) {
   fd_ = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd_ < 0) throw std::system_error(errno, std::generic_category(), path);
+  if (fd_ < 0) {
+    throw std::system_error(errno, std::generic_category(), "cannot write the trace file " + path);
+  }
 }
 
 Trace::~Trace() {

@@ -1,0 +1,133 @@
+// The command's options: what they put into the machine's configuration, and the usage errors.
+#include "app/options.h"
+
+#include <gtest/gtest.h>
+
+#include <variant>
+
+#include "support/temp_dir.h"
+
+namespace {
+
+app::Parsed Parse(std::vector<std::string> args) {
+  return app::ParseOptions(args);
+}
+
+dos::MachineConfig Config(std::vector<std::string> args) {
+  app::Parsed p = Parse(std::move(args));
+  if (const auto* e = std::get_if<app::UsageError>(&p)) ADD_FAILURE() << e->message;
+  if (!std::holds_alternative<dos::MachineConfig>(p)) return {};
+  return std::get<dos::MachineConfig>(p);
+}
+
+TEST(Options, TailFromWordsOrTailOption) {
+  EXPECT_EQ(Config({}).commandTail, "");
+  EXPECT_EQ(Config({"E"}).commandTail, " E");
+  EXPECT_EQ(Config({"E", "F", "g h"}).commandTail, " E F g h");
+  EXPECT_EQ(Config({"--", "--drive", "-x"}).commandTail, " --drive -x");
+  EXPECT_EQ(Config({"-"}).commandTail, " -");
+  EXPECT_EQ(Config({"E", "--memory", "64"}).commandTail, " E --memory 64");  // words end options
+  EXPECT_EQ(Config({"--tail", "E  x"}).commandTail, "E  x");
+  EXPECT_EQ(Config({"--tail", ""}).commandTail, "");
+  EXPECT_EQ(Config({"--tail", std::string(126, 'a')}).commandTail.size(), 126u);
+  EXPECT_EQ(Config({std::string(125, 'a')}).commandTail.size(), 126u);
+}
+
+TEST(Options, Values) {
+  support::TempDir d;
+  const dos::MachineConfig c =
+      Config({"--drive", "e=" + d.Path(), "--read-only", "E", "--free=E=1000", "--dos-version",
+              "3.30", "--memory", "22", "--trace", "t.txt", "--fail", "3f:2:30", "--fail", "3D20",
+              "--drive", "C=" + d.Path(), "--free", "C=0"});
+  EXPECT_EQ(c.drives.at('E'), d.Path());
+  EXPECT_EQ(c.drives.at('C'), d.Path());
+  EXPECT_TRUE(c.readOnly.at('E'));
+  EXPECT_EQ(c.freeBytes.at('E'), 1000u);
+  EXPECT_EQ(c.freeBytes.at('C'), 0u);
+  EXPECT_EQ(c.dosMajor, 3);
+  EXPECT_EQ(c.dosMinor, 30);
+  EXPECT_EQ(c.memoryKib, 22u);
+  EXPECT_EQ(c.tracePath, "t.txt");
+  ASSERT_EQ(c.failures.size(), 2u);
+  EXPECT_EQ(c.failures[0].function, 0x3F);
+  EXPECT_FALSE(c.failures[0].subfunction);
+  EXPECT_EQ(c.failures[0].nth, 2u);
+  EXPECT_EQ(c.failures[0].code, 30);
+  EXPECT_EQ(c.failures[1].function, 0x3D);
+  EXPECT_EQ(c.failures[1].subfunction, 0x20);
+  EXPECT_EQ(c.failures[1].nth, 1u);
+  EXPECT_EQ(c.failures[1].code, 5);
+}
+
+TEST(Options, Defaults) {
+  const dos::MachineConfig c = Config({});
+  EXPECT_TRUE(c.drives.empty());
+  EXPECT_EQ(c.dosMajor, 5);
+  EXPECT_EQ(c.dosMinor, 0);
+  EXPECT_EQ(c.memoryKib, 640u);
+  EXPECT_TRUE(c.tracePath.empty());
+}
+
+TEST(Options, HelpAndVersion) {
+  EXPECT_TRUE(std::holds_alternative<app::ShowHelp>(Parse({"--help"})));
+  EXPECT_TRUE(std::holds_alternative<app::ShowHelp>(Parse({"--memory", "64", "--help"})));
+  EXPECT_TRUE(std::holds_alternative<app::ShowVersion>(Parse({"--version"})));
+  EXPECT_TRUE(std::holds_alternative<dos::MachineConfig>(Parse({"E", "--help"})));  // a word
+}
+
+TEST(Options, UsageErrors) {
+  support::TempDir d;
+  d.Write("file", "x");
+  const std::vector<std::vector<std::string>> cases = {
+      {"--bogus"},
+      {"-x"},
+      {"--drive"},
+      {"--drive", "E"},
+      {"--drive", "EE=" + d.Path()},
+      {"--drive", "1=" + d.Path()},
+      {"--drive", "E=" + d.Path("missing")},
+      {"--drive", "E="},
+      {"--read-only", "EE"},
+      {"--read-only", "Q"},  // no such drive
+      {"--free", "E"},
+      {"--free", "C=-1"},
+      {"--free", "C=12k"},
+      {"--free", "Q=10"},
+      {"--dos-version", "5"},
+      {"--dos-version", "0.9"},
+      {"--dos-version", "256.0"},
+      {"--dos-version", "5.100"},
+      {"--dos-version", "5.x"},
+      {"--memory", "21"},
+      {"--memory", "641"},
+      {"--memory", "64k"},
+      {"--memory", ""},
+      {"--trace", ""},
+      {"--fail", "3B"},
+      {"--fail", "01"},
+      {"--fail", "4C"},
+      {"--fail", "3"},
+      {"--fail", "3F0"},
+      {"--fail", "3F:0"},
+      {"--fail", "3F:x"},
+      {"--fail", "3F:1:0"},
+      {"--fail", "3F:1:65536"},
+      {"--fail", "3F:1:5:9"},
+      {"--fail", "zz"},
+      {"--tail", std::string(127, 'a')},
+      {"--tail", "E", "F"},
+      {std::string(126, 'a')},  // with its blank, 127 bytes
+  };
+  for (const auto& args : cases) {
+    std::string shown;
+    for (const auto& a : args) shown += a.substr(0, 20) + " ";
+    SCOPED_TRACE(shown);
+    const app::Parsed p = Parse(args);
+    ASSERT_TRUE(std::holds_alternative<app::UsageError>(p));
+    const std::string& m = std::get<app::UsageError>(p).message;
+    EXPECT_FALSE(m.empty());
+    EXPECT_EQ(m.find('\n'), std::string::npos);
+  }
+}
+
+}  // namespace
