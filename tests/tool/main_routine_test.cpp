@@ -80,4 +80,18 @@ TEST(CommandTailTest, ExemptionFailureComesBeforeTheWarnings) {
   EXPECT_EQ(w.Copies(), Files{});
 }
 
+// Each warning is one WRITELN: on a terminal every line is handed to DOS on its own.
+TEST(CommandTailTest, EachWarningIsOneLineStatement) {
+  Workspace w;
+  w.InCurrent({{"malvorin.dat", ""}});
+  w.OnMedium({{"DIR", ""}});
+  std::filesystem::path trace = w.Current().parent_path() / "trace";
+  tool_test::Outcome o =
+      w.Run(" e f g", "", [&](dos::MachineConfig& c) { c.tracePath = trace.string(); });
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out, Ignored('f') + Ignored('g'));
+  std::string t = tool_test::ReadHost(trace);
+  EXPECT_EQ(tool_test::Count(t, "4000 handle 1, 22 bytes"), 2u) << t;
+}
+
 }  // namespace
