@@ -112,6 +112,19 @@ TEST(ConversionContinueTest, MissingCatalogueContinued) {
   EXPECT_EQ(w.Copies(), (Files{{"A.DIR", "1\tE:\\A\r\n"}, {"M.DIR", ""}}));
 }
 
+// Going on past a list file that cannot be opened: the first look at it is I/O error 4.
+TEST(ConversionContinueTest, MissingListFileContinued) {
+  Workspace w;
+  w.InCurrent({{"malvorin.dat", ""}});
+  tool_test::Outcome o = w.Run(" E", "Y");
+  EXPECT_EQ(o.status, 255);
+  EXPECT_TRUE(o.err.starts_with(DosReport(2, " File not found", "3D Open", "E:DIR"))) << o.err;
+  EXPECT_NE(o.err.find("Continue ? (Y/N) \r\n\r\nNo reset/rewriteE:DIR" + ReportStart('F', '4')),
+            std::string::npos)
+      << testing::PrintToString(o.err);
+  EXPECT_EQ(w.Copies(), Files{});
+}
+
 // After Y to R the same catalogue goes on to the end-of-file error.
 TEST(ConversionContinueTest, EmptyLineAndCtrlZContinued) {
   Workspace w;
