@@ -81,6 +81,13 @@ ErrorOr<uint16_t> HostFile::StreamWrite(const uint8_t* src, uint16_t count) {
 }
 
 ErrorOr<uint16_t> HostFile::Read(uint8_t* dst, uint16_t count) {
+  // The common case: the bytes are already here.
+  if (use_ == Buffer::kReadAhead && pos_ >= bufferStart_ &&
+      pos_ + count <= bufferStart_ + bufferBytes_) {
+    std::memcpy(dst, buffer_.get() + (pos_ - bufferStart_), count);
+    pos_ += count;
+    return count;
+  }
   if (!positioned_) return StreamRead(dst, count);
   if (use_ == Buffer::kWriteBehind) {
     ErrorOrVoid r = WriteBack();
@@ -182,6 +189,14 @@ ErrorOr<uint16_t> HostFile::BufferedWrite(const uint8_t* src, uint16_t count) {
 }
 
 ErrorOr<uint16_t> HostFile::Write(const uint8_t* src, uint16_t count) {
+  // The common case: the bytes continue the buffer and fit in it (space is reserved).
+  if (use_ == Buffer::kWriteBehind && pos_ == bufferStart_ + bufferBytes_ &&
+      bufferBytes_ + count < kBufferBytes && !pendingError_) {
+    std::memcpy(buffer_.get() + bufferBytes_, src, count);
+    bufferBytes_ += count;
+    pos_ += count;
+    return count;
+  }
   if (pendingError_) {
     const DosError e = *pendingError_;
     pendingError_.reset();

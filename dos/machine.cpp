@@ -22,7 +22,7 @@ ErrorOr<uint16_t> DoUnknown(MachineState&, Registers&) {
   return DosError::kInvalidFunction;
 }
 
-std::array<Entry, 256> MakeTable() {
+constexpr std::array<Entry, 256> MakeTable() {
   std::array<Entry, 256> table;
   for (Entry& e : table) e.handler = &DoUnknown;
 #define DOS_FUNCTION(number, name, what) table[number] = {&Do##name, &Account##name};
@@ -31,7 +31,17 @@ std::array<Entry, 256> MakeTable() {
   return table;
 }
 
-const std::array<Entry, 256> kTable = MakeTable();
+constexpr std::array<Entry, 256> kTable = MakeTable();
+
+void SetResult(Registers& regs, const ErrorOr<uint16_t>& result) {
+  if (result.IsError()) {
+    regs.ax = static_cast<uint16_t>(result.Error());
+    regs.carry = true;
+  } else {
+    regs.ax = result.Value();
+    regs.carry = false;
+  }
+}
 
 }  // namespace
 
@@ -47,6 +57,11 @@ ConventionalMemory& Machine::Memory() {
 void Machine::Interrupt21(Registers& regs) {
   MachineState& s = *state_;
   const Entry& entry = kTable[regs.ah()];
+  if (s.failures.Empty() && !s.trace.On()) {
+    // Nothing to count or account for: a 128-byte read or write is a table look-up and a copy.
+    SetResult(regs, entry.handler(s, regs));
+    return;
+  }
   const Registers in = regs;
   bool injected = false;
   auto trace = [&](bool ended) {
@@ -75,13 +90,7 @@ void Machine::Interrupt21(Registers& regs) {
       throw;
     }
   }
-  if (result.IsError()) {
-    regs.ax = static_cast<uint16_t>(result.Error());
-    regs.carry = true;
-  } else {
-    regs.ax = result.Value();
-    regs.carry = false;
-  }
+  SetResult(regs, result);
   trace(false);
 }
 

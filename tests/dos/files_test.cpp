@@ -1,6 +1,7 @@
 // Handles: open, create, read, write, seek, close and the errors of each.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "layer_fixture.h"
@@ -172,13 +173,27 @@ TEST_F(FilesTest, DirectoryIsNoFile) {
 }
 
 TEST_F(FilesTest, HostPermissionIsErrorFive) {
-  if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
   dir.Write("SECRET", "x");
   chmod(dir.Path("SECRET").c_str(), 0);
-  Run([&](support::DosCalls& dos) {
-    EXPECT_DOS_ERROR(dos.Open("E:SECRET"), 5);
-    EXPECT_DOS_ERROR(dos.Create("E:SECRET"), 5);
-  });
+  // Root reads every file: the calls are made by a child that gives up root first.
+  chmod(dir.Path().c_str(), 0777);
+  chmod(cwd.Path().c_str(), 0777);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
+    int failures = 0;
+    Run([&](support::DosCalls& dos) {
+      const dos::Registers o = dos.Open("E:SECRET");
+      const dos::Registers c = dos.Create("E:SECRET");
+      failures = !(o.carry && o.ax == 5) + !(c.carry && c.ax == 5);
+    });
+    _exit(failures);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "3 = could not give up root, else calls not refused";
 }
 
 }  // namespace
