@@ -1,0 +1,14 @@
+// A whole run on a collection cut from the input: command tail, list file, two catalogues and
+// malvorin.dat, separated by lines "==". The run ends as a run must and writes nothing outside
+// its drives.
+#include <cstdlib>
+
+#include "sandbox.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static fuzz::Sandbox sandbox;
+  fuzz::RunResult r = sandbox.Run(fuzz::CutCollection(data, size));
+  fuzz::CheckRunShape(r);
+  if (!sandbox.Contained()) std::abort();
+  return 0;
+}

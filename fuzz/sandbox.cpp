@@ -1,0 +1,149 @@
+#include "sandbox.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string_view>
+#include <vector>
+
+#include "collection.h"
+#include "dos/machine.h"
+#include "report_shape.h"
+#include "tool/catconv.h"
+
+namespace fuzz {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A name that escaped its drive by up to this many levels lands inside the sandbox (deeper
+// would cost every run more in host path lookups; the layer's own tests cover the rest).
+constexpr int kLevels = 8;
+
+[[noreturn]] void Die(const std::string& why) {
+  std::fprintf(stderr, "\n*** %s\n", why.c_str());
+  std::abort();
+}
+
+int Reopen(const std::string& path, int flags) {
+  int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0644);
+  if (fd < 0) Die("cannot open " + path);
+  return fd;
+}
+
+bool HoldsOnly(const std::string& dir, std::initializer_list<std::string_view> names) {
+  size_t n = 0;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    bool known = false;
+    for (std::string_view name : names) known |= e.path().filename() == name;
+    if (!known) return false;
+    ++n;
+  }
+  return n == names.size();
+}
+
+// Removes from dir whatever the last run left beside the files the next one rewrites.
+void Clean(const std::string& dir, std::initializer_list<std::string_view> kept) {
+  std::vector<fs::path> extra;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    bool keep = false;
+    for (std::string_view name : kept) keep |= e.path().filename() == name && e.is_regular_file();
+    if (!keep) extra.push_back(e.path());
+  }
+  for (const fs::path& p : extra) fs::remove_all(p);
+}
+
+// The runs write and remove files many thousand times a second: memory is the place for that.
+std::string MakeSandboxDir() {
+  const char* base = std::getenv("TMPDIR");
+  std::string dir = base && *base ? base : fs::is_directory("/dev/shm") ? "/dev/shm" : "/tmp";
+  dir += "/catconv-fuzz-XXXXXX";
+  if (::mkdtemp(dir.data()) == nullptr) Die("cannot make " + dir);
+  return dir;
+}
+
+}  // namespace
+
+Sandbox::Sandbox() : root_(MakeSandboxDir()) {
+  deepest_ = root_;
+  for (int i = 0; i < kLevels; ++i) deepest_ += "/d";
+  fs::create_directories(deepest_ + "/medium");
+  fs::create_directories(deepest_ + "/current");
+}
+
+Sandbox::~Sandbox() {
+  std::error_code ignored;
+  fs::remove_all(root_, ignored);
+}
+
+RunResult Sandbox::Run(const Collection& c) {
+  const std::string medium = deepest_ + "/medium", current = deepest_ + "/current";
+  Clean(medium, {"DIR", "A.DIR", "b.dir"});
+  Clean(current, {"malvorin.dat"});
+  faults::WriteHostFile(medium + "/DIR", c.list);
+  faults::WriteHostFile(medium + "/A.DIR", c.first);
+  faults::WriteHostFile(medium + "/b.dir", c.second);
+  faults::WriteHostFile(current + "/malvorin.dat", c.exemptions);
+  faults::WriteHostFile(root_ + "/stdin", "");
+
+  dos::MachineConfig config;
+  config.drives['C'] = current;
+  config.drives['E'] = medium;
+  config.commandTail = c.tail.substr(0, 126);
+  config.hostStdin = Reopen(root_ + "/stdin", O_RDONLY);
+  config.hostStdout = Reopen(root_ + "/stdout", O_WRONLY | O_CREAT | O_TRUNC);
+  config.hostStderr = Reopen(root_ + "/stderr", O_WRONLY | O_CREAT | O_TRUNC);
+  RunResult r;
+  {
+    dos::Machine machine(config);
+    r.status = tool::RunProgram(machine);
+  }
+  ::close(config.hostStdin);
+  ::close(config.hostStdout);
+  ::close(config.hostStderr);
+  r.out = faults::ReadHostFile(root_ + "/stdout");
+  r.err = faults::ReadHostFile(root_ + "/stderr");
+  return r;
+}
+
+bool Sandbox::Contained() const {
+  std::string dir = root_;
+  if (!HoldsOnly(dir, {"d", "stdin", "stdout", "stderr"})) return false;
+  for (int i = 1; i < kLevels; ++i) {
+    dir += "/d";
+    if (!HoldsOnly(dir, {"d"})) return false;
+  }
+  return HoldsOnly(deepest_, {"medium", "current"});
+}
+
+Collection CutCollection(const uint8_t* data, size_t size) {
+  std::string_view in(reinterpret_cast<const char*>(data), size);
+  std::string* parts[] = {nullptr, nullptr, nullptr, nullptr, nullptr};
+  Collection c;
+  parts[0] = &c.tail;
+  parts[1] = &c.list;
+  parts[2] = &c.first;
+  parts[3] = &c.second;
+  parts[4] = &c.exemptions;
+  constexpr std::string_view kCut = "\n==\n";
+  for (std::string* part : parts) {
+    size_t at = in.find(kCut);
+    *part = std::string(in.substr(0, at));
+    if (at == std::string_view::npos) break;
+    in.remove_prefix(at + kCut.size());
+  }
+  return c;
+}
+
+void CheckRunShape(const RunResult& r) {
+  if (r.status != 0 && r.status != 255) Die("exit status " + std::to_string(r.status));
+  if ((r.status == 0) != r.err.empty())
+    Die("status " + std::to_string(r.status) + " with standard error [" + r.err + "]");
+  faults::ParseResult p = faults::ParseReports(r.err);
+  if (!p.ok()) Die("malformed report: " + p.error + " [" + r.err + "]");
+}
+
+}  // namespace fuzz

@@ -1,0 +1,49 @@
+#pragma once
+// Whole runs of the program inside this process, on a collection written to a scratch tree.
+// The drives lie deep inside the tree, so that a name which escaped its drive would land in a
+// directory of the tree, where Contained() finds it.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace fuzz {
+
+struct Collection {
+  std::string tail;        // the command tail, at most 126 bytes are used
+  std::string list;        // E:DIR
+  std::string first;       // E:A.DIR
+  std::string second;      // E:B.DIR, held as b.dir
+  std::string exemptions;  // C:malvorin.dat
+};
+
+struct RunResult {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+class Sandbox {
+ public:
+  Sandbox();
+  ~Sandbox();
+  Sandbox(const Sandbox&) = delete;
+  Sandbox& operator=(const Sandbox&) = delete;
+
+  // Standard input is an empty disk file, so no question is ever asked.
+  RunResult Run(const Collection& c);
+  // Whether everything outside the two drives is as the sandbox made it.
+  bool Contained() const;
+
+ private:
+  std::string root_;
+  std::string deepest_;
+};
+
+// Cuts a fuzz input into the parts of a collection, separated by the line "==".
+Collection CutCollection(const uint8_t* data, size_t size);
+
+// Aborts with a message unless the run ended as a run must: status 0 with nothing on standard
+// error, or status 255 with well-formed reports only.
+void CheckRunShape(const RunResult& r);
+
+}  // namespace fuzz
