@@ -50,6 +50,19 @@ bool ReadDirectory(iso9660_t* iso, const std::string& path, IsoNames names,
   return true;
 }
 
+// Reads the root directory of the tree the library chose, unless the volume descriptor puts
+// it past the end of the image: a damaged size that the library would allocate first.
+bool ReadRoot(iso9660_t* iso, uint64_t imageBytes, IsoNames names, std::vector<IsoEntry>& entries,
+              bool* rockRidge) {
+  iso9660_stat_t* root = iso9660_ifs_stat(iso, "/");
+  if (root == nullptr) return false;
+  const bool fits =
+      uint64_t{static_cast<uint32_t>(root->lsn)} * IsoImage::kSectorBytes + root->size <=
+      imageBytes;
+  iso9660_stat_free(root);
+  return fits && ReadDirectory(iso, "/", names, entries, rockRidge);
+}
+
 }  // namespace
 
 std::unique_ptr<IsoImage> IsoImage::Open(const std::string& hostPath, std::string& reason) {
@@ -68,7 +81,8 @@ std::unique_ptr<IsoImage> IsoImage::Open(const std::string& hostPath, std::strin
     reason = "not a readable ISO 9660 image";
     return nullptr;
   }
-  if (!ReadDirectory(iso, "/", IsoNames::kPlain, root, &rockRidge)) {
+  const uint64_t imageBytes = static_cast<uint64_t>(st.st_size);
+  if (!ReadRoot(iso, imageBytes, IsoNames::kPlain, root, &rockRidge)) {
     iso9660_close(iso);
     reason = "not a readable ISO 9660 image (its root directory cannot be read)";
     return nullptr;
@@ -79,7 +93,7 @@ std::unique_ptr<IsoImage> IsoImage::Open(const std::string& hostPath, std::strin
     iso9660_t* joliet = iso9660_open_ext(hostPath.c_str(), ISO_EXTENSION_JOLIET);
     std::vector<IsoEntry> jolietRoot;
     if (joliet != nullptr && iso9660_ifs_get_joliet_level(joliet) > 0 &&
-        ReadDirectory(joliet, "/", IsoNames::kJoliet, jolietRoot, nullptr)) {
+        ReadRoot(joliet, imageBytes, IsoNames::kJoliet, jolietRoot, nullptr)) {
       iso9660_close(iso);
       iso = joliet;
       names = IsoNames::kJoliet;
@@ -90,6 +104,7 @@ std::unique_ptr<IsoImage> IsoImage::Open(const std::string& hostPath, std::strin
   std::unique_ptr<IsoImage> image(new IsoImage(iso, names));
   image->device_ = st.st_dev;
   image->inode_ = st.st_ino;
+  image->imageBytes_ = imageBytes;
   return image;
 }
 
@@ -104,8 +119,20 @@ IsoImage::~IsoImage() {
 ErrorOr<const std::vector<IsoEntry>*> IsoImage::List(const std::string& path) {
   auto found = directories_.find(path);
   if (found != directories_.end()) return &found->second;
+  if (unreadable_.count(path) != 0) return DosError::kReadFault;
+  // A damaged directory entry can claim gigabytes, which the library would allocate before
+  // it finds them missing; a directory that ends past the end of the image cannot be read.
+  auto extent = extents_.find(path);
   std::vector<IsoEntry> entries;
-  if (!ReadDirectory(iso_, path, names_, entries, nullptr)) return DosError::kReadFault;
+  if ((extent != extents_.end() &&
+       uint64_t{extent->second.first} * kSectorBytes + extent->second.second > imageBytes_) ||
+      !ReadDirectory(iso_, path, names_, entries, nullptr)) {
+    unreadable_.insert(path);
+    return DosError::kReadFault;
+  }
+  for (const IsoEntry& entry : entries) {
+    if (entry.isDirectory) extents_[PathOf(path, entry)] = {entry.lsn, entry.size};
+  }
   return &directories_.emplace(path, std::move(entries)).first->second;
 }
 

@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dos/error_or.h"
@@ -77,7 +79,12 @@ class IsoImage {
   IsoNames names_;
   dev_t device_ = 0;
   ino_t inode_ = 0;
+  uint64_t imageBytes_ = 0;
   std::map<std::string, std::vector<IsoEntry>> directories_;
+  // Where each directory known so far lies (sector, bytes), and the directories the image
+  // could not give, so that a damaged one costs one attempt, not one per name.
+  std::map<std::string, std::pair<uint32_t, uint32_t>> extents_;
+  std::set<std::string> unreadable_;
   Run runs_[kRuns];
   uint64_t useClock_ = 0;
   uint64_t runReads_ = 0;
