@@ -60,6 +60,7 @@ struct Message {
   void Add(std::string_view s) {
     size_t room = data::kReportMessageSize - n;
     size_t k = s.size() < room ? s.size() : room;
+    if (k == 0) return;  // an empty text may have no storage at all
     std::memcpy(out + n, s.data(), k);
     n += k;
   }

@@ -77,7 +77,7 @@ void StoreName(rt::Program& p, Block b, const uint8_t* bytes, uint16_t length) {
   FreeName(p, b);
   uint16_t withNul = static_cast<uint16_t>(length + 1u);
   dos::FarPtr at = rt::HeapAllocate(p, withNul < kMinHeapBlock ? kMinHeapBlock : withNul);
-  std::memcpy(p.memory.At(at), bytes, length);
+  if (length != 0) std::memcpy(p.memory.At(at), bytes, length);
   p.memory.Write8(at.Plus(length), 0);
   b.SetName(at);
   b.SetNameLength(withNul);
