@@ -6,7 +6,8 @@ tool in turn, round after round, and prints the median wall time of each, its sp
 input bytes, its ratio to cat and its peak memory. Every output is checked: catconv's against
 the expected copies that the generator built from its own entries, every alternative's against
 catconv's of the same round, byte for byte. Exits non-zero if any output differs or any tool
-fails. On the small collection it also checks catconv's DOS call trace (check_trace.py).
+fails. On the small collection it also checks catconv's DOS call trace (check_trace.py, after
+its own test).
 """
 
 import argparse
@@ -225,6 +226,11 @@ def main(argv):
     print(f"\ncatconv: {catconv:.2f}x cat, peak memory {memory} cat's")
 
     if args.size == "small":
+        selftest = subprocess.run([sys.executable, os.path.join(BENCH, "test_check_trace.py"),
+                                   "-q"], stderr=subprocess.PIPE)
+        if selftest.returncode != 0:
+            sys.stderr.write(selftest.stderr.decode(errors="replace"))
+            failures.append("the trace check's own test fails")
         check = subprocess.run([sys.executable, os.path.join(BENCH, "check_trace.py"),
                                 "--catconv", args.catconv, base])
         if check.returncode != 0:
