@@ -280,8 +280,10 @@ ErrorOrVoid HostFile::Close() {
     // Give back the space reserved past the end of the file.
     struct stat st {};
     if (fstat(fd_, &st) == 0 && static_cast<uint64_t>(st.st_size) < reservedEnd_) {
+      // Punching works past the end on tmpfs; ext4 gives it back on a truncate to the size.
       (void)fallocate(fd_, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, st.st_size,
                       static_cast<off_t>(reservedEnd_ - static_cast<uint64_t>(st.st_size)));
+      (void)ftruncate(fd_, st.st_size);
     }
   }
   if (owned_ && fd_ >= 0 && close(fd_) != 0 && errno != EINTR && !result.IsError()) {

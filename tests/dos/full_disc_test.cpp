@@ -2,6 +2,7 @@
 // really full gives the same at the very write that does not fit, write-behind or not.
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -82,6 +83,18 @@ TEST_F(RealFullDisc, TheWriteThatDoesNotFitIsShortAndEverythingCountedIsThere) {
   for (size_t i = 0; i < total; ++i) {
     if (written[i] != block[i % 128]) FAIL() << "byte " << i << " differs";
   }
+}
+
+TEST_F(RealFullDisc, SpaceHeldForWritingIsGivenBackAtTheClose) {
+  Run([&](support::DosCalls& dos) {
+    const uint16_t h = dos.Create("F:SMALL").ax;
+    EXPECT_OK(dos.Write(h, std::string(100, 's')), 100);
+    EXPECT_FALSE(dos.Close(h).carry);
+  });
+  struct stat st {};
+  ASSERT_EQ(stat(small.Path("SMALL").c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, 100);
+  EXPECT_LE(st.st_blocks * 512, 4096);
 }
 
 }  // namespace
