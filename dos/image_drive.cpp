@@ -27,22 +27,28 @@ class ImageListing : public DirectoryListing {
   }
 
   ErrorOr<std::string> Enter(const std::string& directory, const std::string& name) override {
-    const IsoEntry* entry = Find(directory, name);
+    const IsoEntry* entry = Find(directory, name, true);
     if (entry == nullptr || !entry->isDirectory) return DosError::kPathNotFound;
     return IsoImage::PathOf(directory, *entry);
   }
 
-  // The first entry of that name: ISO 9660 keeps the newest version of a file first.
-  const IsoEntry* Find(const std::string& directory, const std::string& name) {
+  // The first entry of that name and kind, else the first of that name. Without their
+  // versions, ISO 9660 names can repeat: a file is kept newest version first, and a directory
+  // FOO and a file FOO.;1 are both FOO.
+  const IsoEntry* Find(const std::string& directory, const std::string& name,
+                       bool directoryWanted) {
     ErrorOr<const std::vector<IsoEntry>*> entries = image_.List(directory);
     if (entries.IsError()) {
       faulted_ = true;
       return nullptr;
     }
+    const IsoEntry* first = nullptr;
     for (const IsoEntry& entry : *entries.Value()) {
-      if (entry.name == name) return &entry;
+      if (entry.name != name) continue;
+      if (entry.isDirectory == directoryWanted) return &entry;
+      if (first == nullptr) first = &entry;
     }
-    return nullptr;
+    return first;
   }
 
   bool Faulted() const { return faulted_; }
@@ -105,7 +111,7 @@ ErrorOr<std::unique_ptr<OpenFile>> ImageDrive::Open(const DosParts& parts) {
   const ResolvedName& name = resolved.Value();
   if (!name.found) return DosError::kFileNotFound;
   if (name.isDirectory) return DosError::kAccessDenied;
-  const IsoEntry* entry = listing.Find(name.directory, name.name);
+  const IsoEntry* entry = listing.Find(name.directory, name.name, false);
   if (listing.Faulted()) return DosError::kReadFault;
   if (entry == nullptr) return DosError::kFileNotFound;
   if (entry->isDirectory) return DosError::kAccessDenied;

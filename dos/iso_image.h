@@ -48,7 +48,8 @@ class IsoImage {
   dev_t Device() const { return device_; }
   ino_t Inode() const { return inode_; }
 
-  // The path of the root directory, and of the directory entry of the directory at path.
+  // Directories are known by their path in the image: the root's, and that of an entry of
+  // the directory at `directory`.
   static std::string RootPath() { return "/"; }
   static std::string PathOf(const std::string& directory, const IsoEntry& entry) {
     return directory + entry.libName + "/";

@@ -137,3 +137,25 @@ TEST(ImageNamesCase, ExactMatchWinsElseFirstInByteOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+// Without versions and the full stop, a plain image can hold a directory FOO and a file FOO.;1
+// side by side: a file is opened from the one, a path goes on through the other.
+TEST(ImageNamesPlain, AFileAndADirectoryOfOneName) {
+  if (!image_test::HaveXorriso()) GTEST_SKIP() << image_test::kNoXorriso;
+  image_test::TempFolder tree, folder;
+  tree.Write("foo", "file");
+  tree.Write("FOO/IN.TXT", "inner");
+  const std::string image = folder.Path() + "/plain.iso";
+  ASSERT_TRUE(image_test::BuildImage(tree.Path(), ImageKind::kPlainLevel1, image));
+  std::unique_ptr<dos::ImageDrive> drive = dos::MakeImageDrive(image);
+  for (auto [parts, expected] :
+       {std::pair{DosParts{"FOO"}, "file"}, std::pair{DosParts{"FOO", "IN.TXT"}, "inner"}}) {
+    auto file = drive->Open(parts);
+    ASSERT_FALSE(file.IsError()) << parts.back();
+    EXPECT_EQ(ReadAll(*file.Value()), expected);
+  }
+}
+
+}  // namespace
