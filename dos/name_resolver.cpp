@@ -1,5 +1,7 @@
 #include "dos/name_resolver.h"
 
+#include <algorithm>
+
 namespace dos {
 namespace {
 
@@ -49,17 +51,28 @@ ErrorOr<DosName> SplitDosName(std::string_view name) {
   return out;
 }
 
+std::vector<std::string> MatchingEntries(const std::vector<std::string>& entries,
+                                         std::string_view part) {
+  part = WithoutTrailingDot(part);
+  std::vector<std::string> exact, other;
+  for (const std::string& entry : entries) {
+    if (entry == part) {
+      exact.push_back(entry);
+    } else if (SameIgnoringAsciiCase(entry, part)) {
+      other.push_back(entry);
+    }
+  }
+  // std::string compares as unsigned bytes, which is the byte order wanted here.
+  std::sort(other.begin(), other.end());
+  exact.insert(exact.end(), other.begin(), other.end());
+  return exact;
+}
+
 std::optional<std::string> MatchPart(const std::vector<std::string>& entries,
                                      std::string_view part) {
-  part = WithoutTrailingDot(part);
-  const std::string* best = nullptr;
-  for (const std::string& entry : entries) {
-    if (entry == part) return entry;
-    // std::string compares as unsigned bytes, which is the byte order wanted here.
-    if (SameIgnoringAsciiCase(entry, part) && (best == nullptr || entry < *best)) best = &entry;
-  }
-  if (best == nullptr) return std::nullopt;
-  return *best;
+  std::vector<std::string> all = MatchingEntries(entries, part);
+  if (all.empty()) return std::nullopt;
+  return all.front();
 }
 
 std::string NewFileName(std::string_view part) {
@@ -84,15 +97,23 @@ ErrorOr<ResolvedName> ResolveDosPath(DirectoryListing& listing, const std::strin
     }
     ErrorOr<std::vector<std::string>> entries = listing.List(path.back());
     if (entries.IsError()) return DosError::kPathNotFound;
-    std::optional<std::string> match = MatchPart(entries.Value(), part);
+    const std::vector<std::string> matches = MatchingEntries(entries.Value(), part);
     if (last) {
-      if (!match) return ResolvedName{path.back(), NewFileName(part), false, false};
-      return ResolvedName{path.back(), *match, true, false};
+      if (matches.empty()) return ResolvedName{path.back(), NewFileName(part), false, false};
+      return ResolvedName{path.back(), matches.front(), true, false};
     }
-    if (!match) return DosError::kPathNotFound;
-    ErrorOr<std::string> next = listing.Enter(path.back(), *match);
-    if (next.IsError()) return DosError::kPathNotFound;
-    path.push_back(std::move(next.Value()));
+    // On the way only directories count: of "foo" (a file) and "FOO" (a directory), the
+    // path goes on through "FOO".
+    std::optional<std::string> next;
+    for (const std::string& m : matches) {
+      ErrorOr<std::string> entered = listing.Enter(path.back(), m);
+      if (!entered.IsError()) {
+        next = std::move(entered.Value());
+        break;
+      }
+    }
+    if (!next) return DosError::kPathNotFound;
+    path.push_back(std::move(*next));
   }
   return ResolvedName{path.back(), "", true, true};
 }

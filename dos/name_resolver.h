@@ -40,8 +40,9 @@ struct ResolvedName {
 };
 
 // Resolves part by part from `root`: "." stays, ".." goes up one part and is error 3 at the
-// root; a missing directory on the way is error 3. A missing last part is no error here
-// (found = false): opening makes it 2, creating makes it a new file.
+// root; a missing directory on the way is error 3. On the way, the matches of a part are
+// tried in the order of MatchingEntries until one is a directory. A missing last part is no error
+// here (found = false): opening makes it 2, creating makes it a new file.
 ErrorOr<ResolvedName> ResolveDosPath(DirectoryListing& listing, const std::string& root,
                                      const DosParts& parts);
 
@@ -50,6 +51,11 @@ ErrorOr<ResolvedName> ResolveDosPath(DirectoryListing& listing, const std::strin
 // the part without it.
 std::optional<std::string> MatchPart(const std::vector<std::string>& entries,
                                      std::string_view part);
+
+// Every entry that a DOS name part matches, the preferred first: exact matches, then the
+// others in byte order.
+std::vector<std::string> MatchingEntries(const std::vector<std::string>& entries,
+                                         std::string_view part);
 
 // The host name DOS gives a new file: the part upper case, without a trailing full stop.
 std::string NewFileName(std::string_view part);

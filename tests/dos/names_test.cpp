@@ -70,6 +70,15 @@ TEST_F(NamesTest, ExactMatchWinsElseFirstInByteOrder) {
   });
 }
 
+TEST_F(NamesTest, OnTheWayOnlyDirectoriesCount) {
+  dir.Write("foo", "the file");
+  dir.Write("FOO/IN", "inner");
+  Run([&](support::DosCalls& dos) {
+    EXPECT_EQ(dos.Slurp("E:FOO\\IN"), "inner");
+    EXPECT_EQ(dos.Slurp("E:foo"), "the file");
+  });
+}
+
 TEST_F(NamesTest, BytesAbove127MatchOnlyThemselves) {
   dir.Write("\xE9T\xC9", "found");
   Run([&](support::DosCalls& dos) {
