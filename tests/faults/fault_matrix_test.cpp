@@ -6,7 +6,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <regex>
 #include <sstream>
 
 #include "child_run.h"
@@ -27,23 +26,32 @@ struct TracedCall {
   long result = -1;  // the count a read or write returned
 };
 
+// The decimal number right after the first `key` in line, or -1.
+long NumberAfter(const std::string& line, const std::string& key) {
+  size_t at = line.find(key);
+  if (at == std::string::npos) return -1;
+  at += key.size();
+  size_t end = line.find_first_not_of("0123456789", at);
+  if (end == at) return -1;
+  return std::stol(line.substr(at, end == std::string::npos ? end : end - at));
+}
+
 std::vector<TracedCall> TracedCalls(const std::string& trace) {
-  static const std::regex kNamed(R"re("([^"]*)".* -> handle (\d+))re");
-  static const std::regex kHandle(R"re(handle (\d+))re");
-  static const std::regex kCount(R"re(bytes -> (\d+)$)re");
   std::vector<TracedCall> calls;
-  std::map<std::string, std::string> files;  // handle to name
+  std::map<long, std::string> files;  // handle to name
   std::istringstream in(trace);
   for (std::string line; std::getline(in, line);) {
     if (line.size() < 4) continue;
     TracedCall call{std::stoi(line.substr(0, 2), nullptr, 16), "", -1};
-    std::smatch m;
-    if (std::regex_search(line, m, kCount)) call.result = std::stol(m[1]);
-    if ((call.function == 0x3C || call.function == 0x3D) && std::regex_search(line, m, kNamed)) {
-      call.file = m[1];
-      files[m[2]] = m[1];
-    } else if (std::regex_search(line, m, kHandle) && files.count(m[1])) {
-      call.file = files[m[1]];
+    call.result = NumberAfter(line, "bytes -> ");
+    const size_t open = line.find('"'), close = line.find('"', open + 1);
+    const long opened = NumberAfter(line, " -> handle ");
+    if ((call.function == 0x3C || call.function == 0x3D) && close != std::string::npos &&
+        opened >= 0) {
+      call.file = line.substr(open + 1, close - open - 1);
+      files[opened] = call.file;
+    } else if (files.count(NumberAfter(line, "handle "))) {
+      call.file = files[NumberAfter(line, "handle ")];
     }
     calls.push_back(call);
   }
