@@ -150,6 +150,8 @@ def main(argv):
                     help="where the collection and the outputs go (a real disc by default)")
     ap.add_argument("--catconv", default=os.environ.get("CATCONV",
                                                         os.path.join(REPO, "build", "catconv")))
+    ap.add_argument("--tools", default="mawk,gawk,perl,python3,sed",
+                    help="the alternatives to run besides cat and catconv, comma-separated")
     args = ap.parse_args(argv)
     args.catconv = os.path.abspath(args.catconv)
     if not os.access(args.catconv, os.X_OK):
@@ -164,8 +166,10 @@ def main(argv):
     names = catalogue_names(collection)
     input_bytes = sum(os.path.getsize(os.path.join(collection, n)) for n in names)
 
-    rows = tools(args, collection, names)
-    skipped = {n: "not installed" for n in install_missing(["mawk", "gawk", "perl", "sed", "time"])}
+    wanted = {"cat", "catconv"} | set(filter(None, args.tools.split(",")))
+    rows = [r for r in tools(args, collection, names) if r[0] in wanted]
+    skipped = {n: "not installed" for n in install_missing(
+        [n for n in ["mawk", "gawk", "perl", "sed"] if n in wanted] + ["time"])}
     if skipped and os.geteuid() != 0:
         skipped = {n: "not installed (run as root to install)" for n in skipped}
     rows = [r for r in rows if r[0] not in skipped]
