@@ -1,0 +1,85 @@
+// The layer reads ahead and writes behind on the host; the program must see exactly what an
+// unbuffered DOS shows: counts, positions, end of file and contents, across buffer edges.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "layer_fixture.h"
+
+namespace dostest {
+namespace {
+
+using BufferingTest = LayerTest;
+
+std::string Pattern(size_t n) {
+  std::string s(n, 0);
+  for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>(i % 251);
+  return s;
+}
+
+TEST_F(BufferingTest, ReadsAcrossBufferEdgesAfterSeeks) {
+  const std::string data = Pattern(200000);
+  dir.Write("BIG", data);
+  Run([&](support::DosCalls& dos) {
+    const uint16_t h = dos.Open("E:BIG").ax;
+    struct Step {
+      uint8_t origin;
+      int32_t offset;
+      uint16_t count;
+      uint32_t position;  // where the read starts
+    };
+    for (const Step& s :
+         {Step{0, 65530, 128, 65530}, Step{0, 131000, 3000, 131000}, Step{2, -10, 128, 199990},
+          Step{0, 10, 128, 10}, Step{1, 65400, 500, 65538}, Step{2, 5, 128, 200005}}) {
+      const dos::Registers p = dos.Seek(h, s.origin, s.offset);
+      ASSERT_FALSE(p.carry);
+      EXPECT_EQ((uint32_t{p.dx} << 16) | p.ax, s.position);
+      const auto [r, bytes] = dos.Read(h, s.count);
+      const std::string expected =
+          s.position < data.size() ? data.substr(s.position, s.count) : std::string();
+      EXPECT_EQ(r.ax, expected.size()) << s.position;
+      EXPECT_EQ(bytes, expected) << s.position;
+    }
+  });
+}
+
+// Random reads, writes and seeks on a created file against a model of the file.
+TEST_F(BufferingTest, MixedCallsMatchAModel) {
+  std::string model;
+  Run([&](support::DosCalls& dos) {
+    std::mt19937 rng(20261220);
+    const uint16_t h = dos.Create("E:MIXED").ax;
+    uint32_t pos = 0;
+    for (int step = 0; step < 3000; ++step) {
+      const unsigned op = rng() % 10;
+      if (op < 5) {
+        const uint16_t n = static_cast<uint16_t>(rng() % 2 ? 128 : 1 + rng() % 3000);
+        std::string bytes(n, 0);
+        for (char& c : bytes) c = static_cast<char>('a' + rng() % 26);
+        ASSERT_EQ(dos.Write(h, bytes).ax, n);
+        if (model.size() < pos + n) model.resize(pos + n, '\0');
+        model.replace(pos, n, bytes);
+        pos += n;
+      } else if (op < 8) {
+        const uint16_t n = static_cast<uint16_t>(1 + rng() % 3000);
+        const auto [r, bytes] = dos.Read(h, n);
+        const std::string expected = pos < model.size() ? model.substr(pos, n) : "";
+        ASSERT_EQ(bytes, expected) << "step " << step;
+        pos += static_cast<uint32_t>(expected.size());
+      } else {
+        const uint8_t origin = static_cast<uint8_t>(rng() % 3);
+        const int32_t offset = static_cast<int32_t>(rng() % 70000) - (origin == 0 ? 0 : 35000);
+        const int64_t base = origin == 0 ? 0 : origin == 1 ? pos : model.size();
+        if (base + offset < 0) continue;
+        const dos::Registers p = dos.Seek(h, origin, offset);
+        pos = static_cast<uint32_t>(base + offset);
+        ASSERT_EQ((uint32_t{p.dx} << 16) | p.ax, pos) << "step " << step;
+      }
+    }
+    EXPECT_FALSE(dos.Close(h).carry);
+  });
+  EXPECT_EQ(dir.Read("MIXED"), model);
+}
+
+}  // namespace
+}  // namespace dostest
