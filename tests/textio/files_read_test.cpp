@@ -245,4 +245,34 @@ TEST(FilesRead, ARefusedSharingOpenIsTriedAgainWithoutSharing) {
   EXPECT_EQ(opens[1].substr(0, 4), "3D00");
 }
 
+TEST(FilesRead, ADeviceIsNotMeasuredAndARecordFileOnItReadsOneRecordAtATime) {
+  for (uint16_t recordSize : {uint16_t{0}, uint16_t{1}}) {
+    SCOPED_TRACE(recordSize == 0 ? "text" : "records");
+    Scratch s;
+    bool device = false;
+    uint8_t first = 1;
+    auto o = s.Run(
+        [&](rt::Program& p) {
+          rt::Frame frame(p, 4);
+          FileVar f{frame.Local(0)};
+          system_test::Bind(p, f, "D:ZERO", recordSize);
+          textio::ResetFile(p, f, recordSize);
+          device = BlockAt(p, f).IsDevice();
+          first = textio::Peek(p, f);
+          textio::Advance(p, f);
+          textio::Peek(p, f);
+        },
+        system_test::Configured([](dos::MachineConfig& c) { c.drives['D'] = "/dev"; }));
+    ASSERT_EQ(o.status, 0) << o.err << o.trace;
+    EXPECT_TRUE(device);
+    EXPECT_EQ(first, 0);
+    EXPECT_TRUE(TraceLines(o.trace, "42").empty()) << o.trace;
+    auto reads = TraceLines(o.trace, "3F00");
+    ASSERT_FALSE(reads.empty()) << o.trace;
+    EXPECT_NE(reads[0].find(recordSize == 0 ? ", 128 bytes" : ", 1 bytes"), std::string::npos)
+        << reads[0];
+    EXPECT_EQ(reads.size(), recordSize == 0 ? 1u : 2u) << o.trace;
+  }
+}
+
 }  // namespace
