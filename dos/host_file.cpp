@@ -223,9 +223,10 @@ ErrorOrVoid HostFile::WriteBack() {
     err = r < 0 ? errno : ENOSPC;
     break;
   }
+  const bool complete = done == bufferBytes_ && err == 0;
   use_ = Buffer::kEmpty;
   bufferBytes_ = 0;
-  if (done < bufferBytes_ || err != 0) return DosError::kWriteFault;
+  if (!complete) return DosError::kWriteFault;
   return Unit{};
 }
 

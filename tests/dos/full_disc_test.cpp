@@ -1,8 +1,11 @@
 // A full drive: --free gives short counts then 0 with carry clear, and a host disc that is
 // really full gives the same at the very write that does not fit, write-behind or not.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -34,6 +37,40 @@ TEST_F(FullDiscTest, FreeOfNothing) {
   config.freeBytes['E'] = 0;
   Run([](support::DosCalls& dos) { EXPECT_OK(dos.Write(dos.Create("E:OUT").ax, "x"), 0); });
   EXPECT_EQ(dir.Read("OUT"), "");
+}
+
+// A write-back that fails after its 40h was answered (here: the host's file size limit, which
+// space reservation does not see) fails the next 40h or the 3Eh of that file.
+TEST_F(FullDiscTest, WriteBackThatFailsIsNeverSilent) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{1000, 1000};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    int bad = 0;
+    Run([&](support::DosCalls& dos) {
+      const std::string block(200, 'b');
+      const uint16_t a = dos.Create("E:A").ax;
+      for (int i = 0; i < 10; ++i) dos.Write(a, block);
+      const dos::Registers c = dos.Close(a);
+      bad += !(c.carry && c.ax == 29);
+      // Written on and on: the 40h that finds the write-back failing says so.
+      const uint16_t b = dos.Create("E:B").ax;
+      bool failed = false;
+      for (int i = 0; i < 1000 && !failed; ++i) {
+        const dos::Registers w = dos.Write(b, block);
+        failed = w.carry && w.ax == 29;
+        bad += !failed && w.ax != 200;
+      }
+      bad += !failed;
+    });
+    _exit(bad);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 // A small file system of its own, on which the disc really fills up.
