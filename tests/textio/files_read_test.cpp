@@ -83,7 +83,17 @@ TEST(FilesRead, AtTheEndTheLookAheadIsALineEndAndTheCtrlZOnlyAfterOne) {
     std::string bytes;
     uint8_t last;
   };
-  const Case cases[] = {{"a\r\n", ' '}, {"a", ' '}, {"a\x1a", ' '}, {"a\r\n\x1a", 0x1A}};
+  // Looking again at the end reads nothing more: the b after a Ctrl-Z stays unread.
+  const Case cases[] = {{"a\r\n", ' '},
+                        {"a", ' '},
+                        {"a\x1a", ' '},
+                        {"a\x1a"
+                         "b",
+                         ' '},
+                        {"a\r\n\x1a", 0x1A},
+                        {"a\r\n\x1a"
+                         "b",
+                         0x1A}};
   for (const Case& c : cases) {
     Scratch s;
     s.Write("IN.TXT", c.bytes);
@@ -95,6 +105,7 @@ TEST(FilesRead, AtTheEndTheLookAheadIsALineEndAndTheCtrlZOnlyAfterOne) {
       system_test::Bind(p, f, "IN.TXT");
       textio::ResetFile(p, f, 0);
       while (!textio::AtEnd(p, f)) textio::Advance(p, f);
+      textio::AtEnd(p, f);
       peeked = textio::Peek(p, f);
       lineEnd = BlockAt(p, f).Has(textio::kAtLineEnd);
     });
