@@ -83,6 +83,7 @@ TEST(DiscFull, EveryFreeSizeKeepsExactlyWhatFits) {
     }
   });
   EXPECT_TRUE(ws.SourceUnchanged());
+  RecordProperty("runs", static_cast<int>(sizes.size()));
   for (size_t i = 0; i < failures.size() && i < 20; ++i) ADD_FAILURE() << failures[i];
   EXPECT_EQ(failures.size(), 0u) << "of " << sizes.size() << " sizes";
 }

@@ -1,9 +1,8 @@
 // Every file call of a good run, failed in turn: the run must end with status 255 and exactly
-// one report of that failure, keep every copy finished before it intact, and leave the copy
-// being written a prefix of what a good run writes.
+// one report of that failure, keep every copy finished before it intact, and leave in the copy
+// being written exactly what was converted before the failure.
 #include <gtest/gtest.h>
 
-#include <map>
 #include <memory>
 #include <mutex>
 #include <sstream>
@@ -11,57 +10,13 @@
 #include "child_run.h"
 #include "collection.h"
 #include "report_shape.h"
+#include "trace_calls.h"
 #include "workspace.h"
 
 namespace faults {
 namespace {
 
 constexpr int kCodes[] = {2, 3, 4, 5, 6};
-
-// One DOS call of a good run's trace: its function and the file it concerns, told by the name
-// an open or create gives and by the handle every later call of that file names.
-struct TracedCall {
-  int function = 0;
-  std::string file;
-  long result = -1;  // the count a read or write returned
-};
-
-// The decimal number right after the first `key` in line, or -1.
-long NumberAfter(const std::string& line, const std::string& key) {
-  size_t at = line.find(key);
-  if (at == std::string::npos) return -1;
-  at += key.size();
-  size_t end = line.find_first_not_of("0123456789", at);
-  if (end == at) return -1;
-  return std::stol(line.substr(at, end == std::string::npos ? end : end - at));
-}
-
-std::vector<TracedCall> TracedCalls(const std::string& trace) {
-  std::vector<TracedCall> calls;
-  std::map<long, std::string> files;  // handle to name
-  std::istringstream in(trace);
-  for (std::string line; std::getline(in, line);) {
-    if (line.size() < 4) continue;
-    TracedCall call{std::stoi(line.substr(0, 2), nullptr, 16), "", -1};
-    call.result = NumberAfter(line, "bytes -> ");
-    const size_t open = line.find('"'), close = line.find('"', open + 1);
-    const long opened = NumberAfter(line, " -> handle ");
-    if ((call.function == 0x3C || call.function == 0x3D) && close != std::string::npos &&
-        opened >= 0) {
-      call.file = line.substr(open + 1, close - open - 1);
-      files[opened] = call.file;
-    } else if (files.count(NumberAfter(line, "handle "))) {
-      call.file = files[NumberAfter(line, "handle ")];
-    }
-    calls.push_back(call);
-  }
-  return calls;
-}
-
-std::string Hex2(int v) {
-  static const char* d = "0123456789ABCDEF";
-  return {d[v >> 4], d[v & 15]};
-}
 
 // The file that the nth open (1-based) of a run concerns: malvorin.dat, the list, then the
 // catalogues on the medium in list order.
@@ -210,6 +165,7 @@ TEST_P(FaultMatrix, EveryCallFailedInTurnLosesNothing) {
     }
   });
   EXPECT_TRUE(ws_->SourceUnchanged());
+  RecordProperty("runs", calls);
   for (size_t i = 0; i < failures.size() && i < 20; ++i) ADD_FAILURE() << failures[i];
   EXPECT_EQ(failures.size(), 0u) << "of " << calls << " runs";
 }
@@ -261,6 +217,7 @@ TEST_F(ContinuedOpen, EveryRefusedOpenContinuedEndsAsDocumented) {
       failures.push_back("--fail " + rule + " continued:" + why.str());
     }
   });
+  RecordProperty("runs", opens);
   for (const std::string& f : failures) ADD_FAILURE() << f;
 }
 

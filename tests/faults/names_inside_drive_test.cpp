@@ -211,6 +211,7 @@ TEST(NamesInsideDrive, NoNameOpensCreatesOrListsAnythingOutsideItsDrive) {
   });
   EXPECT_EQ(status, 0);
   EXPECT_GT(calls, 6000);
+  RecordProperty("calls", calls);
   for (const char* bait : {"SECRET", "A.DIR", "DRIVE", "C.DIR", "\x80\xff", "NEWFILE"})
     EXPECT_EQ(ReadHostFile(parent + "/" + bait), "outside\r\n") << bait;
   std::set<std::string> around;
