@@ -1,10 +1,18 @@
 #include "dos/machine_state.h"
 
+#include <stdexcept>
+
 namespace dos {
 
 MachineState::MachineState(MachineConfig c)
     : config(std::move(c)), memory(config.memoryKib), arena(memory), failures(config.failures) {
-  auto slot = [&](char letter) -> DriveSlot& { return drives[static_cast<size_t>(letter - 'A')]; };
+  auto slot = [&](char letter) -> DriveSlot& {
+    if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+    if (letter < 'A' || letter > 'Z') {
+      throw std::invalid_argument(std::string("no drive letter: ") + letter);
+    }
+    return drives[static_cast<size_t>(letter - 'A')];
+  };
   for (const auto& [letter, path] : config.drives) slot(letter).drive = MakeDrive(path);
   if (!slot(kCurrentDrive).drive) slot(kCurrentDrive).drive = MakeDrive(config.currentDirectory);
   for (const auto& [letter, on] : config.readOnly) slot(letter).readOnly = on;
