@@ -66,6 +66,9 @@ struct Call {
   bool ended = false;  // the call ended the run
 };
 
+// A handler reads its inputs from the registers and answers with AX or a DOS error; it may set
+// other output registers itself (BX of a refused 48h, DX of 42h). AX and the carry flag are set
+// from its answer by Interrupt21 alone.
 #define DOS_FUNCTION(number, name, what)                     \
   ErrorOr<uint16_t> Do##name(MachineState& s, Registers& r); \
   std::string Account##name(const Call& c);
