@@ -4,6 +4,7 @@
 #include <string>
 
 #include "rt/runtime.h"
+#include "support/pty.h"
 #include "support/system_run.h"
 
 namespace {
@@ -169,6 +170,42 @@ TEST(Question, AFatalFailureAsksNothing) {
   EXPECT_EQ(o.status, 255);
   EXPECT_EQ(o.err, "\r\nDisc full\r\nError F at address 12345\r\n");
   EXPECT_EQ(terminal.Screen(), "");
+}
+
+}  // namespace
+
+namespace {
+
+// The whole screen of an interactive run: standard input, output and error are one terminal,
+// and the layer switches it to raw input for each key.
+TEST(Question, OnAnInteractiveTerminalTheScreenShowsReportQuestionAndAnswer) {
+  support::PtyChild child([] {
+    // The terminal itself shows nothing and translates nothing, so the screen is exactly what
+    // the run wrote.
+    termios mode;
+    tcgetattr(0, &mode);
+    mode.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    mode.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    tcsetattr(0, TCSANOW, &mode);
+    Scratch s;
+    Options options;
+    options.processStdio = true;
+    options.configure = [](dos::MachineConfig& c) { c.tracePath.clear(); };
+    auto o = s.Run(
+        [](rt::Program& p) {
+          p.CallerLocation = 0x12345;
+          rt::RunError(p, 'V', true);
+          textio::Block out(p.memory, p.StdOutput);
+          textio::Put(p, out, '!');
+          out.Clear(textio::kAtLineEnd);
+        },
+        options);
+    return o.status;
+  });
+  ASSERT_TRUE(child.WaitForRawMode());
+  child.Send("x\r7Y");
+  EXPECT_EQ(child.Wait(), 0);
+  EXPECT_EQ(child.Output(), kReport + kQuestion + "x\b \b\r7\b \bY\r\n!\r\n");
 }
 
 }  // namespace

@@ -98,6 +98,7 @@ struct Options {
   std::string input;           // the bytes of a kFile or kPipe standard input
   Pty* terminal = nullptr;     // when given: standard input is this terminal, and so is
   bool terminalOutput = true;  // standard output unless this is false (then `out` says)
+  bool processStdio = false;   // handles 0, 1 and 2 are the test process's own (a child's)
   std::function<void(dos::MachineConfig&)> configure;
   std::function<void(dos::EntryState&)> entry;  // changes to what DOS hands to start-up
 };
@@ -140,7 +141,9 @@ class Scratch {
     std::filesystem::path outPath = root_ / "stdout", errPath = root_ / "stderr",
                           inPath = root_ / "stdin", tracePath = root_ / "trace";
     int in = -1, out = -1;
-    if (o.terminal) {
+    if (o.processStdio) {
+      in = dup(0);
+    } else if (o.terminal) {
       in = dup(o.terminal->Slave());
     } else if (o.in == Stdio::kDevNull) {
       in = open("/dev/null", O_RDONLY);
@@ -155,7 +158,9 @@ class Scratch {
       in = fds[0];
     }
     const bool outToTerminal = o.terminal && o.terminalOutput;
-    if (outToTerminal) {
+    if (o.processStdio) {
+      out = dup(1);
+    } else if (outToTerminal) {
       out = dup(o.terminal->Slave());
     } else if (o.out == Stdio::kDevNull) {
       out = open("/dev/null", O_WRONLY);
@@ -167,7 +172,7 @@ class Scratch {
       pipeRead_ = fds[0];
       out = fds[1];
     }
-    int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int err = o.processStdio ? dup(2) : open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
 
     dos::MachineConfig config;
     config.currentDirectory = Drive().string();
@@ -201,7 +206,7 @@ class Scratch {
       }
       close(pipeRead_);
       pipeRead_ = -1;
-    } else if (!outToTerminal && o.out == Stdio::kFile) {
+    } else if (!o.processStdio && !outToTerminal && o.out == Stdio::kFile) {
       result.out = ReadHost(outPath);
     }
     result.err = ReadHost(errPath);
