@@ -17,7 +17,9 @@ class Frame {
   Frame(const Frame&) = delete;
   Frame& operator=(const Frame&) = delete;
 
-  dos::FarPtr Local(uint16_t offset) const { return {static_cast<uint16_t>(low_ + offset), segment_}; }
+  dos::FarPtr Local(uint16_t offset) const {
+    return {static_cast<uint16_t>(low_ + offset), segment_};
+  }
   bool Contains(dos::FarPtr p) const {
     return p.segment == segment_ && p.offset >= low_ && p.offset < high_;
   }

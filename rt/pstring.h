@@ -21,9 +21,7 @@ struct PString {
   uint8_t operator[](size_t i) const { return bytes[i]; }
   uint8_t* Data() { return bytes; }
   const uint8_t* Data() const { return bytes; }
-  std::string_view View() const {
-    return {reinterpret_cast<const char*>(bytes + 1), bytes[0]};
-  }
+  std::string_view View() const { return {reinterpret_cast<const char*>(bytes + 1), bytes[0]}; }
   // Takes at most N characters of text.
   static PString From(std::string_view text) {
     PString s;
