@@ -7,8 +7,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static fuzz::Sandbox sandbox;
-  fuzz::RunResult r = sandbox.Run(fuzz::CutCollection(data, size));
-  fuzz::CheckRunShape(r);
+  const fuzz::Collection c = fuzz::CutCollection(data, size);
+  fuzz::RunResult r = sandbox.Run(c);
+  fuzz::CheckRunShape(r, c.tail);
   if (!sandbox.Contained()) std::abort();
   return 0;
 }

@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
   (data[0] & 1 ? c.exemptions : c.first) = bytes;
   fuzz::RunResult r = sandbox.Run(c);
-  fuzz::CheckRunShape(r);
+  fuzz::CheckRunShape(r, c.tail);
   if (!sandbox.Contained()) std::abort();
   return 0;
 }

@@ -138,12 +138,24 @@ Collection CutCollection(const uint8_t* data, size_t size) {
   return c;
 }
 
-void CheckRunShape(const RunResult& r) {
+void CheckRunShape(const RunResult& r, const std::string& tail) {
   if (r.status != 0 && r.status != 255) Die("exit status " + std::to_string(r.status));
   if ((r.status == 0) != r.err.empty())
     Die("status " + std::to_string(r.status) + " with standard error [" + r.err + "]");
   faults::ParseResult p = faults::ParseReports(r.err);
   if (!p.ok()) Die("malformed report: " + p.error + " [" + r.err + "]");
+  // Which letters beyond the 80th of a long tail count is the program's choice: only the order
+  // is checked, and that no line is anything else.
+  std::string ignored;
+  bool first = true;
+  for (char ch : tail.substr(0, 126)) {
+    if (!((ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z'))) continue;
+    if (!first) ignored += "Character ignored: " + std::string(1, ch) + "\r\n";
+    first = false;
+  }
+  if (ignored.compare(0, r.out.size(), r.out) != 0 ||
+      (!r.out.empty() && r.out.substr(r.out.size() - 2) != "\r\n"))
+    Die("standard output [" + r.out + "] for the tail [" + tail + "]");
 }
 
 }  // namespace fuzz

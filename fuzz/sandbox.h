@@ -43,7 +43,8 @@ class Sandbox {
 Collection CutCollection(const uint8_t* data, size_t size);
 
 // Aborts with a message unless the run ended as a run must: status 0 with nothing on standard
-// error, or status 255 with well-formed reports only.
-void CheckRunShape(const RunResult& r);
+// error, or status 255 with well-formed reports only; and standard output holds nothing but
+// "Character ignored: " lines for the letters after the first of the tail, in their order.
+void CheckRunShape(const RunResult& r, const std::string& tail);
 
 }  // namespace fuzz
