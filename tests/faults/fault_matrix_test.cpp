@@ -223,3 +223,57 @@ TEST_F(ContinuedOpen, EveryRefusedOpenContinuedEndsAsDocumented) {
 
 }  // namespace
 }  // namespace faults
+
+namespace faults {
+namespace {
+
+// An open for reading that DOS 3 refuses with error 1 (the sharing byte unknown, as on a
+// network that has no sharing) is made again without it; only a second refusal counts.
+class OpenRetry : public FaultMatrix {};
+
+TEST_F(OpenRetry, ErrorOneIsRetriedWithoutSharingOnce) {
+  const int opens = Calls(0x3D);
+  for (int nth = 1; nth <= opens; ++nth) {
+    SCOPED_TRACE("open " + std::to_string(nth));
+    Workspace::Case once = ws_->NewCase("retry-" + std::to_string(nth));
+    ChildResult r = RunCatconv(ws_->Args(once, {"--fail", "3D20:" + std::to_string(nth) + ":1",
+                                                "--trace", once.dir + "/trace"}),
+                               once.dir);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(CheckCopies(once, static_cast<int>(goodCopies_.size()), goodCopies_.back()), "");
+    const std::vector<TracedCall> calls = TracedCalls(ReadHostFile(once.dir + "/trace"));
+    size_t failed = 0;
+    while (failed < calls.size() && !calls[failed].injected) ++failed;
+    ASSERT_LT(failed + 1, calls.size());
+    EXPECT_EQ(calls[failed + 1].function, 0x3D);
+    EXPECT_EQ(calls[failed + 1].file, calls[failed].file);
+
+    Workspace::Case twice = ws_->NewCase("retry-twice-" + std::to_string(nth));
+    // Only the retry opens with access 00h: it is the first such call.
+    r = RunCatconv(
+        ws_->Args(twice, {"--fail", "3D20:" + std::to_string(nth) + ":1", "--fail", "3D00:1:1"}),
+        twice.dir);
+    EXPECT_EQ(r.status, 255);
+    ParseResult p = ParseReports(r.err);
+    ASSERT_TRUE(p.ok()) << p.error;
+    ASSERT_EQ(p.reports.size(), 1u) << r.err;
+    EXPECT_EQ(p.reports[0].dosCode, 1);
+    EXPECT_EQ(p.reports[0].dosFunction, 0x3D);
+    EXPECT_EQ(p.reports[0].name, OpenedName(ws_->collection(), nth));
+
+    // DOS 2 knows no sharing: the open asks for none, and error 1 is final.
+    Workspace::Case dos2 = ws_->NewCase("retry-dos2-" + std::to_string(nth));
+    r = RunCatconv(
+        ws_->Args(dos2, {"--dos-version", "2.11", "--fail", "3D00:" + std::to_string(nth) + ":1"}),
+        dos2.dir);
+    EXPECT_EQ(r.status, 255);
+    p = ParseReports(r.err);
+    ASSERT_TRUE(p.ok()) << p.error;
+    ASSERT_EQ(p.reports.size(), 1u) << r.err;
+    EXPECT_EQ(p.reports[0].dosCode, 1);
+    EXPECT_EQ(p.reports[0].name, OpenedName(ws_->collection(), nth));
+  }
+}
+
+}  // namespace
+}  // namespace faults
