@@ -54,9 +54,10 @@ std::string CatconvBinary() {
 }
 
 ChildResult RunCatconv(const std::vector<std::string>& args, const std::string& dir,
-                       int timeoutSeconds) {
+                       int timeoutSeconds, const std::string& stdoutPath) {
   std::string binary = CatconvBinary();
   std::string in = dir + "/stdin", out = dir + "/stdout", err = dir + "/stderr";
+  if (!stdoutPath.empty()) out = stdoutPath;
   WriteHostFile(in, "");
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -70,7 +71,7 @@ ChildResult RunCatconv(const std::vector<std::string>& args, const std::string& 
   if (rc != 0) throw std::runtime_error("cannot start " + binary);
   ChildResult r;
   Reap(pid, Clock::now() + std::chrono::seconds(timeoutSeconds), r);
-  r.out = ReadHostFile(out);
+  if (stdoutPath.empty()) r.out = ReadHostFile(out);
   r.err = ReadHostFile(err);
   return r;
 }

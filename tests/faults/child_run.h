@@ -18,9 +18,10 @@ struct ChildResult {
 
 std::string CatconvBinary();
 
-// dir: a scratch directory of the run's own for its standard files.
+// dir: a scratch directory of the run's own for its standard files. Standard output goes to a
+// file there, or to stdoutPath when one is given (a device such as /dev/null).
 ChildResult RunCatconv(const std::vector<std::string>& args, const std::string& dir,
-                       int timeoutSeconds = 120);
+                       int timeoutSeconds = 120, const std::string& stdoutPath = "");
 
 // Standard input and output are a pseudo-terminal; every "Continue ? (Y/N) " on standard
 // error is answered with Y.

@@ -24,7 +24,7 @@ std::vector<TracedCall> TracedCalls(const std::string& trace) {
   std::istringstream in(trace);
   for (std::string line; std::getline(in, line);) {
     if (line.size() < 4) continue;
-    TracedCall call{std::stoi(line.substr(0, 2), nullptr, 16), "", -1, false};
+    TracedCall call{std::stoi(line.substr(0, 2), nullptr, 16), "", -1, false, -1};
     call.result = NumberAfter(line, "bytes -> ");
     call.injected = line.find("(--fail)") != std::string::npos;
     const size_t open = line.find('"'), close = line.find('"', open + 1);
@@ -32,8 +32,9 @@ std::vector<TracedCall> TracedCalls(const std::string& trace) {
     if ((call.function == 0x3C || call.function == 0x3D) && close != std::string::npos) {
       call.file = line.substr(open + 1, close - open - 1);
       if (opened >= 0) files[opened] = call.file;
-    } else if (files.count(NumberAfter(line, "handle "))) {
-      call.file = files[NumberAfter(line, "handle ")];
+    } else {
+      call.handle = NumberAfter(line, "handle ");
+      if (files.count(call.handle)) call.file = files[call.handle];
     }
     calls.push_back(call);
   }

@@ -12,6 +12,7 @@ struct TracedCall {
   std::string file;
   long result = -1;       // the count a read or write returned
   bool injected = false;  // failed by --fail
+  long handle = -1;       // the handle a read, write, seek or close names
 };
 
 std::vector<TracedCall> TracedCalls(const std::string& trace);

@@ -22,11 +22,12 @@ Workspace::Case Workspace::NewCase(const std::string& name) const {
   return c;
 }
 
-std::vector<std::string> Workspace::Args(const Case& c,
-                                         const std::vector<std::string>& options) const {
+std::vector<std::string> Workspace::Args(const Case& c, const std::vector<std::string>& options,
+                                         const std::vector<std::string>& words) const {
   std::vector<std::string> args = {"--drive", "C=" + c.current, "--drive", "E=" + source_};
   args.insert(args.end(), options.begin(), options.end());
-  args.push_back("E");
+  args.push_back("--");
+  args.insert(args.end(), words.begin(), words.end());
   return args;
 }
 

@@ -26,8 +26,10 @@ class Workspace {
 
   // A fresh case: its current directory holds only malvorin.dat.
   Case NewCase(const std::string& name) const;
-  // The command line of a run of the collection from drive E: options, then the tail E.
-  std::vector<std::string> Args(const Case& c, const std::vector<std::string>& options) const;
+  // The command line of a run of the collection from drive E: options, then the tail E (or the
+  // words given).
+  std::vector<std::string> Args(const Case& c, const std::vector<std::string>& options,
+                                const std::vector<std::string>& words = {"E"}) const;
   // The copy of catalogue i, if the run made one.
   std::optional<std::string> Copy(const Case& c, size_t i) const;
   // Whether the medium still holds exactly what was written to it.
