@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <stdexcept>
 #include <string_view>
 #include <vector>
 
@@ -79,9 +81,9 @@ Sandbox::~Sandbox() {
   fs::remove_all(root_, ignored);
 }
 
-RunResult Sandbox::Run(const Collection& c) {
+RunResult Sandbox::Run(const Collection& c, const std::string* image) {
   const std::string medium = deepest_ + "/medium", current = deepest_ + "/current";
-  Clean(medium, {"DIR", "A.DIR", "b.dir"});
+  Clean(medium, {"DIR", "A.DIR", "b.dir", "IMAGE.ISO"});
   Clean(current, {"malvorin.dat"});
   faults::WriteHostFile(medium + "/DIR", c.list);
   faults::WriteHostFile(medium + "/A.DIR", c.first);
@@ -92,15 +94,24 @@ RunResult Sandbox::Run(const Collection& c) {
   dos::MachineConfig config;
   config.drives['C'] = current;
   config.drives['E'] = medium;
+  if (image) {
+    faults::WriteHostFile(medium + "/IMAGE.ISO", *image);
+    config.drives['E'] = medium + "/IMAGE.ISO";
+  }
   config.commandTail = c.tail.substr(0, 126);
   config.hostStdin = Reopen(root_ + "/stdin", O_RDONLY);
   config.hostStdout = Reopen(root_ + "/stdout", O_WRONLY | O_CREAT | O_TRUNC);
   config.hostStderr = Reopen(root_ + "/stderr", O_WRONLY | O_CREAT | O_TRUNC);
   RunResult r;
-  {
-    dos::Machine machine(config);
-    r.status = tool::RunProgram(machine);
+  std::unique_ptr<dos::Machine> machine;
+  try {
+    machine = std::make_unique<dos::Machine>(config);
+  } catch (const std::invalid_argument&) {
+    // The command refuses such a drive with a usage error before anything runs.
+    r.refused = true;
   }
+  if (machine) r.status = tool::RunProgram(*machine);
+  machine.reset();
   ::close(config.hostStdin);
   ::close(config.hostStdout);
   ::close(config.hostStderr);

@@ -17,6 +17,7 @@ struct Collection {
 };
 
 struct RunResult {
+  bool refused = false;  // the machine could not be built: no run
   int status = -1;
   std::string out;
   std::string err;
@@ -29,8 +30,9 @@ class Sandbox {
   Sandbox(const Sandbox&) = delete;
   Sandbox& operator=(const Sandbox&) = delete;
 
-  // Standard input is an empty disk file, so no question is ever asked.
-  RunResult Run(const Collection& c);
+  // Standard input is an empty disk file, so no question is ever asked. With an image, drive
+  // E is that ISO 9660 image instead of the medium directory of list and catalogues.
+  RunResult Run(const Collection& c, const std::string* image = nullptr);
   // Whether everything outside the two drives is as the sandbox made it.
   bool Contained() const;
 
