@@ -1,6 +1,8 @@
 #include "sandbox.h"
 
 #include <fcntl.h>
+#include <pty.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -74,6 +76,7 @@ Sandbox::Sandbox() : root_(MakeSandboxDir()) {
   for (int i = 0; i < kLevels; ++i) deepest_ += "/d";
   fs::create_directories(deepest_ + "/medium");
   fs::create_directories(deepest_ + "/current");
+  for (const char* file : {"/stdin", "/stdout", "/stderr"}) faults::WriteHostFile(root_ + file, "");
 }
 
 Sandbox::~Sandbox() {
@@ -81,7 +84,7 @@ Sandbox::~Sandbox() {
   fs::remove_all(root_, ignored);
 }
 
-RunResult Sandbox::Run(const Collection& c, const std::string* image) {
+dos::MachineConfig Sandbox::Prepare(const Collection& c, const std::string* image) {
   const std::string medium = deepest_ + "/medium", current = deepest_ + "/current";
   Clean(medium, {"DIR", "A.DIR", "b.dir", "IMAGE.ISO"});
   Clean(current, {"malvorin.dat"});
@@ -89,8 +92,6 @@ RunResult Sandbox::Run(const Collection& c, const std::string* image) {
   faults::WriteHostFile(medium + "/A.DIR", c.first);
   faults::WriteHostFile(medium + "/b.dir", c.second);
   faults::WriteHostFile(current + "/malvorin.dat", c.exemptions);
-  faults::WriteHostFile(root_ + "/stdin", "");
-
   dos::MachineConfig config;
   config.drives['C'] = current;
   config.drives['E'] = medium;
@@ -99,10 +100,11 @@ RunResult Sandbox::Run(const Collection& c, const std::string* image) {
     config.drives['E'] = medium + "/IMAGE.ISO";
   }
   config.commandTail = c.tail.substr(0, 126);
-  config.hostStdin = Reopen(root_ + "/stdin", O_RDONLY);
-  config.hostStdout = Reopen(root_ + "/stdout", O_WRONLY | O_CREAT | O_TRUNC);
   config.hostStderr = Reopen(root_ + "/stderr", O_WRONLY | O_CREAT | O_TRUNC);
-  RunResult r;
+  return config;
+}
+
+void Sandbox::Execute(const dos::MachineConfig& config, RunResult& r) {
   std::unique_ptr<dos::Machine> machine;
   try {
     machine = std::make_unique<dos::Machine>(config);
@@ -112,11 +114,44 @@ RunResult Sandbox::Run(const Collection& c, const std::string* image) {
   }
   if (machine) r.status = tool::RunProgram(*machine);
   machine.reset();
+  ::close(config.hostStderr);
+  r.err = faults::ReadHostFile(root_ + "/stderr");
+}
+
+RunResult Sandbox::Run(const Collection& c, const std::string* image) {
+  dos::MachineConfig config = Prepare(c, image);
+  faults::WriteHostFile(root_ + "/stdin", "");
+  config.hostStdin = Reopen(root_ + "/stdin", O_RDONLY);
+  config.hostStdout = Reopen(root_ + "/stdout", O_WRONLY | O_CREAT | O_TRUNC);
+  RunResult r;
+  Execute(config, r);
   ::close(config.hostStdin);
   ::close(config.hostStdout);
-  ::close(config.hostStderr);
   r.out = faults::ReadHostFile(root_ + "/stdout");
-  r.err = faults::ReadHostFile(root_ + "/stderr");
+  return r;
+}
+
+RunResult Sandbox::RunOnTerminal(const Collection& c) {
+  dos::MachineConfig config = Prepare(c, nullptr);
+  int master = -1, slave = -1;
+  if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) Die("openpty failed");
+  termios mode{};
+  ::tcgetattr(slave, &mode);
+  ::cfmakeraw(&mode);
+  ::tcsetattr(slave, TCSANOW, &mode);
+  const std::string typed = c.keys.substr(0, 256) + "\x03";
+  if (::write(master, typed.data(), typed.size()) != static_cast<ssize_t>(typed.size()))
+    Die("cannot type the keys");
+  config.hostStdin = slave;
+  config.hostStdout = slave;
+  RunResult r;
+  Execute(config, r);
+  ::fcntl(master, F_SETFL, O_NONBLOCK);
+  char buf[4096];
+  for (ssize_t n; (n = ::read(master, buf, sizeof buf)) > 0;)
+    r.out.append(buf, static_cast<size_t>(n));
+  ::close(slave);
+  ::close(master);
   return r;
 }
 
@@ -132,13 +167,14 @@ bool Sandbox::Contained() const {
 
 Collection CutCollection(const uint8_t* data, size_t size) {
   std::string_view in(reinterpret_cast<const char*>(data), size);
-  std::string* parts[] = {nullptr, nullptr, nullptr, nullptr, nullptr};
+  std::string* parts[] = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
   Collection c;
   parts[0] = &c.tail;
   parts[1] = &c.list;
   parts[2] = &c.first;
   parts[3] = &c.second;
   parts[4] = &c.exemptions;
+  parts[5] = &c.keys;
   constexpr std::string_view kCut = "\n==\n";
   for (std::string* part : parts) {
     size_t at = in.find(kCut);
@@ -167,6 +203,20 @@ void CheckRunShape(const RunResult& r, const std::string& tail) {
   if (ignored.compare(0, r.out.size(), r.out) != 0 ||
       (!r.out.empty() && r.out.substr(r.out.size() - 2) != "\r\n"))
     Die("standard output [" + r.out + "] for the tail [" + tail + "]");
+}
+
+void CheckTerminalRunShape(const RunResult& r) {
+  if (r.status != 0 && r.status != 255 && r.status != 130)
+    Die("exit status " + std::to_string(r.status));
+  faults::ParseResult p = faults::ParseReports(r.err, true);
+  if (!p.ok()) Die("malformed report: " + p.error + " [" + r.err + "]");
+  // The last question was answered no, or broken off.
+  const bool open = !p.reports.empty() && p.reports.back().asked && !p.reports.back().continued;
+  const bool broken = r.out.size() >= 4 && r.out.compare(r.out.size() - 4, 4, "^C\r\n") == 0;
+  if (r.status == 130 && !(open && broken))
+    Die("a break but not at the question [" + r.err + "] [" + r.out + "]");
+  if (r.status == 0 && (p.reports.empty() ? false : !p.reports.back().continued))
+    Die("status 0 after a report that was not continued [" + r.err + "]");
 }
 
 }  // namespace fuzz

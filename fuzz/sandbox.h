@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "dos/machine_config.h"
+
 namespace fuzz {
 
 struct Collection {
@@ -14,6 +16,7 @@ struct Collection {
   std::string first;       // E:A.DIR
   std::string second;      // E:B.DIR, held as b.dir
   std::string exemptions;  // C:malvorin.dat
+  std::string keys;        // typed at the console, terminal runs only
 };
 
 struct RunResult {
@@ -33,20 +36,30 @@ class Sandbox {
   // Standard input is an empty disk file, so no question is ever asked. With an image, drive
   // E is that ISO 9660 image instead of the medium directory of list and catalogues.
   RunResult Run(const Collection& c, const std::string* image = nullptr);
+  // Standard input and output are a pseudo-terminal with the keys typed ahead, then a Ctrl-C,
+  // which ends the run if it asks for more: every question is asked and none waits.
+  RunResult RunOnTerminal(const Collection& c);
   // Whether everything outside the two drives is as the sandbox made it.
   bool Contained() const;
 
  private:
+  dos::MachineConfig Prepare(const Collection& c, const std::string* image);
+  void Execute(const dos::MachineConfig& config, RunResult& r);
+
   std::string root_;
   std::string deepest_;
 };
 
-// Cuts a fuzz input into the parts of a collection, separated by the line "==".
+// Cuts a fuzz input into the parts of a collection, separated by the line "==": tail, list,
+// the two catalogues, malvorin.dat and the keys.
 Collection CutCollection(const uint8_t* data, size_t size);
 
 // Aborts with a message unless the run ended as a run must: status 0 with nothing on standard
 // error, or status 255 with well-formed reports only; and standard output holds nothing but
 // "Character ignored: " lines for the letters after the first of the tail, in their order.
 void CheckRunShape(const RunResult& r, const std::string& tail);
+// The same for a run on the terminal, where reports may be followed by the question and its
+// answer, and the run may end at a question with a break.
+void CheckTerminalRunShape(const RunResult& r);
 
 }  // namespace fuzz

@@ -159,9 +159,14 @@ ParseResult ParseReports(std::string_view text, bool questions) {
     pos = line + 28;
     if (questions && text.substr(pos, kQuestion.size()) == kQuestion) {
       pos += kQuestion.size();
-      if (text.substr(pos, 2) != kCrLf) return fail("question answered without CR LF");
-      pos += 2;
-      r.continued = true;
+      r.asked = true;
+      while (text.substr(pos, 3) == "\b \b") pos += 3;
+      if (text.substr(pos, 2) == kCrLf) {
+        pos += 2;
+        r.continued = true;
+      } else if (pos != text.size()) {
+        return fail("question neither answered yes nor last");
+      }
     }
     result.reports.push_back(r);
   }

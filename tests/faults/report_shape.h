@@ -15,7 +15,8 @@ struct Report {
   int dosFunction = 0;     // kDos: the function number, the high byte
   int ioCode = 0;          // kIo
   std::string name;        // the file named (kDos, kIo) or the invalid name (kName)
-  bool continued = false;  // the question followed and was answered yes
+  bool asked = false;      // the question followed
+  bool continued = false;  // and was answered yes
 };
 
 struct ParseResult {
@@ -24,8 +25,9 @@ struct ParseResult {
   bool ok() const { return error.empty(); }
 };
 
-// questions: the question may follow a report; it is then answered yes (CR LF follows).
-// Without it, anything but reports is an error.
+// questions: the question may follow a report. Keys that are no answer are erased with BS,
+// blank, BS; a yes is followed by CR LF; a no, or the break of an input that ended, ends the
+// text there. Without questions, anything but reports is an error.
 ParseResult ParseReports(std::string_view text, bool questions = false);
 
 // The texts the reports use.
