@@ -47,15 +47,9 @@ void Reap(pid_t pid, Clock::time_point deadline, ChildResult& r) {
   if (WIFSIGNALED(ws)) r.signal = WTERMSIG(ws);
 }
 
-}  // namespace
-
-std::string CatconvBinary() {
-  return CATCONV_BINARY;
-}
-
-ChildResult RunCatconv(const std::vector<std::string>& args, const std::string& dir,
-                       int timeoutSeconds, const std::string& stdoutPath) {
-  std::string binary = CatconvBinary();
+ChildResult Spawn(const std::string& program, const std::vector<std::string>& args,
+                  const std::string& dir, int timeoutSeconds, const std::string& stdoutPath) {
+  std::string binary = program;
   std::string in = dir + "/stdin", out = dir + "/stdout", err = dir + "/stderr";
   if (!stdoutPath.empty()) out = stdoutPath;
   WriteHostFile(in, "");
@@ -66,7 +60,7 @@ ChildResult RunCatconv(const std::vector<std::string>& args, const std::string& 
   posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   std::vector<char*> argv = Argv(args, binary);
   pid_t pid = 0;
-  int rc = ::posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv.data(), environ);
+  int rc = ::posix_spawnp(&pid, binary.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) throw std::runtime_error("cannot start " + binary);
   ChildResult r;
@@ -74,6 +68,22 @@ ChildResult RunCatconv(const std::vector<std::string>& args, const std::string& 
   if (stdoutPath.empty()) r.out = ReadHostFile(out);
   r.err = ReadHostFile(err);
   return r;
+}
+
+}  // namespace
+
+std::string CatconvBinary() {
+  return CATCONV_BINARY;
+}
+
+ChildResult RunCatconv(const std::vector<std::string>& args, const std::string& dir,
+                       int timeoutSeconds, const std::string& stdoutPath) {
+  return Spawn(CatconvBinary(), args, dir, timeoutSeconds, stdoutPath);
+}
+
+ChildResult RunHostProgram(const std::string& program, const std::vector<std::string>& args,
+                           const std::string& dir, int timeoutSeconds) {
+  return Spawn(program, args, dir, timeoutSeconds, "");
 }
 
 ChildResult RunCatconvOnTerminal(const std::vector<std::string>& args, int timeoutSeconds) {

@@ -23,6 +23,10 @@ std::string CatconvBinary();
 ChildResult RunCatconv(const std::vector<std::string>& args, const std::string& dir,
                        int timeoutSeconds = 120, const std::string& stdoutPath = "");
 
+// The same for any program (a wrapper that runs catconv in a namespace of its own).
+ChildResult RunHostProgram(const std::string& program, const std::vector<std::string>& args,
+                           const std::string& dir, int timeoutSeconds = 120);
+
 // Standard input and output are a pseudo-terminal; every "Continue ? (Y/N) " on standard
 // error is answered with Y.
 ChildResult RunCatconvOnTerminal(const std::vector<std::string>& args, int timeoutSeconds = 120);
