@@ -1,6 +1,6 @@
-// A whole run on a collection cut from the input: command tail, list file, two catalogues and
-// malvorin.dat, separated by lines "==". The run ends as a run must and writes nothing outside
-// its drives.
+// A whole run on a collection cut from the input: command tail, list file, two catalogues,
+// malvorin.dat, (keys, unused here) and DOS faults, separated by lines "==". Whatever fails,
+// the run ends as a run must and writes nothing outside its drives.
 #include <cstdlib>
 
 #include "sandbox.h"

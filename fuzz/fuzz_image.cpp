@@ -10,7 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static fuzz::Sandbox sandbox;
   std::string image(16 * 2048, '\0');
   image.append(reinterpret_cast<const char*>(data), size);
-  fuzz::Collection c{" E", "", "", "", "5\r\n", ""};
+  fuzz::Collection c{" E", "", "", "", "5\r\n", "", ""};
   fuzz::RunResult r = sandbox.Run(c, &image);
   if (r.refused) return 0;  // not an image at all: the command says so and runs nothing
   fuzz::CheckRunShape(r, c.tail);

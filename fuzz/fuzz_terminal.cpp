@@ -1,6 +1,7 @@
 // A whole run on a collection cut from the input, with standard input and output a terminal on
-// which the input's last part is typed: every continuable failure asks, and the answers
-// (yes, no, keys that are neither, a break) take the run down every way of going on.
+// which the input's keys are typed, and DOS faults as the collection fuzzer has them. Every
+// continuable failure asks, and the answers (yes, no, keys that are neither, a break) take
+// the run down every way of going on.
 #include <cstdlib>
 
 #include "sandbox.h"

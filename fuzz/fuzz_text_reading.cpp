@@ -8,7 +8,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static fuzz::Sandbox sandbox;
   if (size == 0) return -1;
-  fuzz::Collection c{" E", "A.DIR\r\nB.DIR\r\n", "1 \\A.TXT\r\n", "2 \\B.TXT\r\n", "5\r\n", ""};
+  fuzz::Collection c{" E", "A.DIR\r\nB.DIR\r\n", "1 \\A.TXT\r\n", "2 \\B.TXT\r\n", "5\r\n", "", ""};
   std::string bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
   (data[0] & 1 ? c.exemptions : c.first) = bytes;
   fuzz::RunResult r = sandbox.Run(c);

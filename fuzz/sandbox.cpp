@@ -100,11 +100,25 @@ dos::MachineConfig Sandbox::Prepare(const Collection& c, const std::string* imag
     config.drives['E'] = medium + "/IMAGE.ISO";
   }
   config.commandTail = c.tail.substr(0, 126);
+  static constexpr uint8_t kFailing[] = {0x3C, 0x3D, 0x3E, 0x3F, 0x40, 0x42, 0x48, 0x4A};
+  for (size_t i = 0; i + 3 <= c.faults.size() && i < 3 * 8; i += 3) {
+    const auto b = [&](size_t k) { return static_cast<uint8_t>(c.faults[i + k]); };
+    if (b(0) & 0x80) {
+      config.freeBytes['C'] = b(1) * 256u + b(2);
+    } else {
+      dos::FailRule rule;
+      rule.function = kFailing[b(0) & 7];
+      rule.nth = 1u + b(1);
+      rule.code = static_cast<uint16_t>(1 + b(2) % 36);
+      config.failures.push_back(rule);
+    }
+  }
   config.hostStderr = Reopen(root_ + "/stderr", O_WRONLY | O_CREAT | O_TRUNC);
   return config;
 }
 
 void Sandbox::Execute(const dos::MachineConfig& config, RunResult& r) {
+  for (const dos::FailRule& rule : config.failures) r.writesFail |= rule.function == 0x40;
   std::unique_ptr<dos::Machine> machine;
   try {
     machine = std::make_unique<dos::Machine>(config);
@@ -167,7 +181,7 @@ bool Sandbox::Contained() const {
 
 Collection CutCollection(const uint8_t* data, size_t size) {
   std::string_view in(reinterpret_cast<const char*>(data), size);
-  std::string* parts[] = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+  std::string* parts[] = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
   Collection c;
   parts[0] = &c.tail;
   parts[1] = &c.list;
@@ -175,6 +189,7 @@ Collection CutCollection(const uint8_t* data, size_t size) {
   parts[3] = &c.second;
   parts[4] = &c.exemptions;
   parts[5] = &c.keys;
+  parts[6] = &c.faults;
   constexpr std::string_view kCut = "\n==\n";
   for (std::string* part : parts) {
     size_t at = in.find(kCut);
@@ -187,6 +202,7 @@ Collection CutCollection(const uint8_t* data, size_t size) {
 
 void CheckRunShape(const RunResult& r, const std::string& tail) {
   if (r.status != 0 && r.status != 255) Die("exit status " + std::to_string(r.status));
+  if (r.writesFail) return;
   if ((r.status == 0) != r.err.empty())
     Die("status " + std::to_string(r.status) + " with standard error [" + r.err + "]");
   faults::ParseResult p = faults::ParseReports(r.err);
@@ -208,6 +224,7 @@ void CheckRunShape(const RunResult& r, const std::string& tail) {
 void CheckTerminalRunShape(const RunResult& r) {
   if (r.status != 0 && r.status != 255 && r.status != 130)
     Die("exit status " + std::to_string(r.status));
+  if (r.writesFail) return;
   faults::ParseResult p = faults::ParseReports(r.err, true);
   if (!p.ok()) Die("malformed report: " + p.error + " [" + r.err + "]");
   // The last question was answered no, or broken off.

@@ -17,10 +17,16 @@ struct Collection {
   std::string second;      // E:B.DIR, held as b.dir
   std::string exemptions;  // C:malvorin.dat
   std::string keys;        // typed at the console, terminal runs only
+  // Faults, three bytes each: a DOS function that fails (its NTH call, with a DOS error code),
+  // or, with the top bit of the first byte set, the bytes free on drive C.
+  std::string faults;
 };
 
 struct RunResult {
   bool refused = false;  // the machine could not be built: no run
+  // A write is failed on purpose; it may be one of the report's own, whose results nobody
+  // looks at, so standard error may hold a report cut short.
+  bool writesFail = false;
   int status = -1;
   std::string out;
   std::string err;
@@ -51,7 +57,7 @@ class Sandbox {
 };
 
 // Cuts a fuzz input into the parts of a collection, separated by the line "==": tail, list,
-// the two catalogues, malvorin.dat and the keys.
+// the two catalogues, malvorin.dat, the keys and the faults.
 Collection CutCollection(const uint8_t* data, size_t size);
 
 // Aborts with a message unless the run ended as a run must: status 0 with nothing on standard
