@@ -179,7 +179,7 @@ INSTANTIATE_TEST_SUITE_P(FileFunctions, FaultMatrix,
 // its copy, empty.
 class ContinuedOpen : public FaultMatrix {};
 
-TEST_F(ContinuedOpen, EveryRefusedOpenContinuedEndsAsDocumented) {
+TEST_F(ContinuedOpen, EveryRefusedOpenGoesOnClosedThenStopsAtItsFirstLook) {
   const int opens = Calls(0x3D);
   ASSERT_EQ(opens, 2 + static_cast<int>(goodCopies_.size()));
   std::mutex mu;
