@@ -15,10 +15,13 @@ directory. Drive C is the current drive and is the working directory unless
 --drive C=DIR says otherwise; a letter that no option maps is no drive. Names
 are matched without regard to the case of A-Z; the first match in byte order
 wins when several differ only in case. No name can reach outside its drive's
-directory ("..", at the top of a drive, is an error).
+directory ("..", at the top of a drive, is an error). A drive can also be a
+CD image: --drive E=collection.iso reads the ISO 9660 image in that file, as a
+read-only CD-ROM, without mounting it.
 
 Options:
-  --drive L=DIR       make drive L the directory DIR (which must exist)
+  --drive L=PATH      make drive L the directory PATH (which must exist), or
+                      the ISO 9660 image in the file PATH (read-only)
   --read-only L       drive L cannot be written: creating a file fails, as on
                       a CD-ROM
   --free L=BYTES      drive L has only BYTES free for this run; writes beyond
