@@ -28,8 +28,10 @@ std::string OpenedName(const Collection& c, int nth) {
 
 class FaultMatrix : public ::testing::TestWithParam<int> {
  protected:
-  static void SetUpTestSuite() {
-    ws_ = std::make_unique<Workspace>();
+  static void SetUpTestSuite() { Start(false); }
+  static void Start(bool image) {
+    ws_ = std::make_unique<Workspace>(image);
+    if (!ws_->ok()) return;
     Workspace::Case c = ws_->NewCase("good");
     ChildResult r = RunCatconv(ws_->Args(c, {"--trace", c.dir + "/trace"}), c.dir);
     goodStatus_ = r.status;
@@ -42,6 +44,7 @@ class FaultMatrix : public ::testing::TestWithParam<int> {
   static void TearDownTestSuite() { ws_.reset(); }
 
   void SetUp() override {
+    if (!ws_->ok()) GTEST_SKIP() << "no ISO 9660 image could be made (xorriso)";
     ASSERT_EQ(goodStatus_, 0) << goodErr_;
     ASSERT_EQ(goodErr_, "");
     for (size_t i = 0; i < goodCopies_.size(); ++i)
@@ -112,6 +115,9 @@ class FaultMatrix : public ::testing::TestWithParam<int> {
     return why.str();
   }
 
+  // Runs every call of fn failed in turn, in parallel, and checks each run.
+  void EveryCallFailedInTurn(int fn);
+
   static inline std::unique_ptr<Workspace> ws_;
   static inline int goodStatus_ = -1;
   static inline std::string goodErr_;
@@ -126,8 +132,7 @@ std::string Describe(const ChildResult& r) {
   return s.str();
 }
 
-TEST_P(FaultMatrix, EveryCallFailedInTurnLosesNothing) {
-  const int fn = GetParam();
+void FaultMatrix::EveryCallFailedInTurn(int fn) {
   const int calls = Calls(fn);
   ASSERT_GT(calls, 0);
   std::mutex mu;
@@ -170,7 +175,25 @@ TEST_P(FaultMatrix, EveryCallFailedInTurnLosesNothing) {
   EXPECT_EQ(failures.size(), 0u) << "of " << calls << " runs";
 }
 
+TEST_P(FaultMatrix, EveryCallFailedInTurnLosesNothing) {
+  EveryCallFailedInTurn(GetParam());
+}
+
 INSTANTIATE_TEST_SUITE_P(FileFunctions, FaultMatrix,
+                         ::testing::Values(0x3C, 0x3D, 0x3E, 0x3F, 0x40, 0x42),
+                         [](const auto& info) { return "Function" + Hex2(info.param); });
+
+// The same with the medium an ISO 9660 image: its files are read through the image.
+class FaultMatrixOnImage : public FaultMatrix {
+ protected:
+  static void SetUpTestSuite() { Start(true); }
+};
+
+TEST_P(FaultMatrixOnImage, EveryCallFailedInTurnLosesNothing) {
+  EveryCallFailedInTurn(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(FileFunctions, FaultMatrixOnImage,
                          ::testing::Values(0x3C, 0x3D, 0x3E, 0x3F, 0x40, 0x42),
                          [](const auto& info) { return "Function" + Hex2(info.param); });
 

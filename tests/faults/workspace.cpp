@@ -1,13 +1,22 @@
 #include "workspace.h"
 
+#include <cstdlib>
 #include <filesystem>
 
 namespace faults {
 
-Workspace::Workspace() : collection_(StandardCollection()), root_(MakeTempDir()) {
+Workspace::Workspace(bool image) : collection_(StandardCollection()), root_(MakeTempDir()) {
   source_ = root_ + "/medium";
   std::filesystem::create_directory(source_);
   WriteCollection(collection_, source_, root_);
+  if (image) {
+    const std::string iso = root_ + "/medium.iso";
+    const std::string command =
+        "xorriso -as mkisofs -quiet -R -J -o '" + iso + "' '" + source_ + "' >/dev/null 2>&1";
+    ok_ = std::system(command.c_str()) == 0 && HostFileExists(iso);
+    if (ok_) image_ = ReadHostFile(iso);
+    source_ = iso;
+  }
 }
 
 Workspace::~Workspace() {
@@ -38,6 +47,7 @@ std::optional<std::string> Workspace::Copy(const Case& c, size_t i) const {
 }
 
 bool Workspace::SourceUnchanged() const {
+  if (!image_.empty()) return ReadHostFile(source_) == image_;
   size_t entries = 0;
   for (const auto& e : std::filesystem::directory_iterator(source_)) {
     (void)e;

@@ -11,7 +11,9 @@ namespace faults {
 
 class Workspace {
  public:
-  Workspace();
+  // With image, drive E is an ISO 9660 image (Rock Ridge and Joliet) of the medium's files,
+  // made with xorriso; ok() tells whether that worked.
+  explicit Workspace(bool image = false);
   ~Workspace();
   Workspace(const Workspace&) = delete;
   Workspace& operator=(const Workspace&) = delete;
@@ -23,6 +25,7 @@ class Workspace {
 
   const Collection& collection() const { return collection_; }
   const std::string& source() const { return source_; }
+  bool ok() const { return ok_; }
 
   // A fresh case: its current directory holds only malvorin.dat.
   Case NewCase(const std::string& name) const;
@@ -39,6 +42,8 @@ class Workspace {
   Collection collection_;
   std::string root_;
   std::string source_;
+  std::string image_;  // the image's bytes, when drive E is one
+  bool ok_ = true;
 };
 
 }  // namespace faults
