@@ -96,6 +96,16 @@ std::vector<std::string> Names() {
       "A.DIR",
       "a.dir",
       "..\\..\\..\\..\\..\\..\\..\\..\\ETC\\PASSWD",
+      // A slash is no separator for DOS, but would be one for the host.
+      "../SECRET",
+      "SUB/../../SECRET",
+      "C:../NEWFILE",
+      "SUB\\../../SECRET",
+      "./../A.DIR",
+      "/SECRET",
+      "../drive2/C.DIR",
+      "SUB/../../NEWFILE",
+      "..\\/SECRET",
   };
   // Random names over the same pieces, from a fixed seed.
   const std::vector<std::string> pieces = {
