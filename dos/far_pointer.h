@@ -1,8 +1,10 @@
 #pragma once
 // A segment:offset address of the 8086 and the byte array it addresses.
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 
 namespace dos {
 
@@ -25,7 +27,12 @@ class ConventionalMemory {
  public:
   static constexpr uint32_t kReach = 0x10FFF0u + 0x10000u;
 
-  explicit ConventionalMemory(uint32_t kib) : bytes_(new uint8_t[kReach]()), kib_(kib) {}
+  // calloc hands out an array this large as fresh zero pages: memory the program never
+  // touches reads as zero without ever becoming resident.
+  explicit ConventionalMemory(uint32_t kib)
+      : bytes_(static_cast<uint8_t*>(std::calloc(kReach, 1))), kib_(kib) {
+    if (!bytes_) throw std::bad_alloc();
+  }
 
   uint8_t* At(FarPtr p) { return bytes_.get() + p.Linear(); }
   const uint8_t* At(FarPtr p) const { return bytes_.get() + p.Linear(); }
@@ -53,7 +60,10 @@ class ConventionalMemory {
   uint16_t TopParagraph() const { return static_cast<uint16_t>(kib_ * 64u); }
 
  private:
-  std::unique_ptr<uint8_t[]> bytes_;
+  struct Free {
+    void operator()(uint8_t* bytes) const { std::free(bytes); }
+  };
+  std::unique_ptr<uint8_t[], Free> bytes_;
   uint32_t kib_;
 };
 

@@ -51,6 +51,11 @@ struct Program {
 
   // The file layer.
   dos::FarPtr FileList;  // newest block first
+  // Counts every change of FileList's membership, so that the file layer can remember which
+  // block a variable's reference was last found to name while the list stays as it was.
+  uint32_t fileListChanges = 1;
+  uint32_t knownAt = 0;  // the value of fileListChanges when the pair below was found
+  dos::FarPtr knownSlot, knownBlock;
   dos::FarPtr StdInput;  // the static blocks
   dos::FarPtr StdOutput;
 

@@ -41,6 +41,7 @@ void StartUp(Program& p, const dos::EntryState& entry, const std::function<void(
 
 void InitSystem(Program& p) {
   p.FileList = {};
+  ++p.fileListChanges;
   if (p.stackMoveFailed) RunError(p, 'I', false);
 
   dos::Registers r;

@@ -10,6 +10,7 @@ namespace {
 constexpr uint16_t kMinHeapBlock = 4;
 
 void Unlink(rt::Program& p, Block b) {
+  ++p.fileListChanges;
   dos::FarPtr at = b.Address();
   if (p.FileList == at) {
     p.FileList = b.Next();
@@ -31,12 +32,22 @@ void Unlink(rt::Program& p, Block b) {
 bool BlockOf(rt::Program& p, FileVar f, dos::FarPtr& block) {
   dos::FarPtr ref = p.memory.ReadFar(f.slot);
   if (ref.IsNull()) return false;
+  // The same reference in the same variable, with the list unchanged since it was found
+  // there: it is still listed, and only its Owner is looked at again.
+  if (p.knownAt == p.fileListChanges && ref == p.knownBlock && f.slot == p.knownSlot) {
+    if (Block(p.memory, ref).Owner() != f.slot) return false;
+    block = ref;
+    return true;
+  }
   // A stale reference, or one copied from another variable, does not count: only a listed
   // block owned by this very variable does. The list is walked before the block is read.
   for (dos::FarPtr cur = p.FileList; !cur.IsNull(); cur = Block(p.memory, cur).Next()) {
     if (cur == ref) {
       if (Block(p.memory, cur).Owner() != f.slot) return false;
       block = cur;
+      p.knownAt = p.fileListChanges;
+      p.knownSlot = f.slot;
+      p.knownBlock = cur;
       return true;
     }
   }
@@ -53,6 +64,7 @@ Attached AttachBlock(rt::Program& p, FileVar f, uint16_t recordSize) {
   b.SetTag(kTag);
   b.SetNext(p.FileList);
   p.FileList = at;
+  ++p.fileListChanges;
   if (recordSize == 0) {
     b.SetIsText(true);
     b.SetRecordSize(1);

@@ -38,6 +38,8 @@ void GetByte(rt::Program& p, Block b);
 void GetRecord(rt::Program& p, Block b);
 void PutByte(rt::Program& p, Block b);
 void Put(rt::Program& p, Block b, uint8_t byte);  // LookAhead = byte, then PutOp
+// Put of each of count bytes in turn, the buffer filled with one copy up to its room.
+void PutRun(rt::Program& p, Block b, const uint8_t* bytes, unsigned count);
 uint16_t FillBuffer(rt::Program& p, Block b);
 void FlushBuffer(rt::Program& p, Block b);
 void OpenByName(rt::Program& p, Block b);

@@ -2,6 +2,7 @@
 #include "textio/numbers.h"
 
 #include "rt/runtime.h"
+#include "textio/buffer_runs.h"
 #include "textio/statements.h"
 
 namespace textio {
@@ -18,7 +19,14 @@ bool IsDigit(uint8_t c) {
   return c >= '0' && c <= '9';
 }
 
+// AdvanceCurrent, then PeekCurrent. On a text file open for reading whose look-ahead is
+// present, an ordinary byte next in the buffer is simply taken as the new look-ahead.
 uint8_t Next(rt::Program& p) {
+  Block b = CurrentFile(p);
+  if ((b.State() & (kReadable | kFetchPending | kAtEof)) == kReadable && b.IsText() &&
+      TakeOrdinaryRun(p, b, nullptr, 1) == 1) {
+    return b.LookAhead();
+  }
   AdvanceCurrent(p);
   return PeekCurrent(p);
 }

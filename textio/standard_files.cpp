@@ -14,6 +14,7 @@ Block CreateStatic(rt::Program& p, uint16_t blockOffset, uint16_t bufferOffset, 
   b.SetTag(kTag);
   b.SetNext(p.FileList);
   p.FileList = at;
+  ++p.fileListChanges;
   b.SetIsText(true);
   b.SetRecordSize(1);
   b.SetLookAhead(' ');

@@ -1,8 +1,11 @@
 // READ, READLN, WRITE and WRITELN statements with their string and character items.
 #include "textio/statements.h"
 
+#include <array>
+
 #include "rt/io_error.h"
 #include "rt/runtime.h"
+#include "textio/buffer_runs.h"
 #include "textio/files.h"
 
 namespace textio {
@@ -28,8 +31,14 @@ Block WritableCurrent(rt::Program& p) {
   return b;
 }
 
+constexpr auto kBlanks = [] {
+  std::array<uint8_t, 255> blanks{};
+  blanks.fill(kBlank);
+  return blanks;
+}();
+
 void PutBlanks(rt::Program& p, Block b, unsigned count) {
-  for (unsigned i = 0; i < count; ++i) Put(p, b, kBlank);
+  PutRun(p, b, kBlanks.data(), count);
 }
 
 void EndReadLine(rt::Program& p, Block b) {
@@ -41,14 +50,15 @@ void EndReadLine(rt::Program& p, Block b) {
       b.Set(kFetchPending);  // the line end is consumed
       return;
     }
+    TakeOrdinaryRun(p, b, nullptr, 0xFFFF);  // the rest of the line as far as the buffer holds it
     FetchNext(p, b);
   }
 }
 
 void EndWriteLine(rt::Program& p, Block b) {
   if (!b.Has(kWritable)) rt::ReportIoError(p, kNoRewrite, false, kNoFile);
-  Put(p, b, kCR);
-  Put(p, b, kLF);
+  static constexpr uint8_t kLineEnd[2] = {kCR, kLF};
+  PutRun(p, b, kLineEnd, 2);
   b.Set(kAtLineEnd);
   if (b.IsDevice()) FlushBuffer(p, b);
 }
@@ -118,6 +128,9 @@ void ReadString(rt::Program& p, uint8_t* s, uint8_t n) {
   // The line end stays the look-ahead; the end of the READLN consumes it.
   while (stored < n && !b.Has(kAtLineEnd)) {
     s[++stored] = b.LookAhead();
+    // The characters that follow in the buffer, each as its own fetch would have stored it.
+    if (stored < n)
+      stored = static_cast<uint8_t>(stored + TakeOrdinaryRun(p, b, s + stored + 1, n - stored));
     if (stored == n) {
       b.Set(kFetchPending);
     } else {
@@ -134,7 +147,7 @@ void WriteChar(rt::Program& p, uint8_t c, uint8_t width) {
   }
   Block b = WritableCurrent(p);
   PutBlanks(p, b, width - 1u);
-  Put(p, b, c);
+  PutRun(p, b, &c, 1);
   b.Clear(kAtLineEnd);
 }
 
@@ -145,14 +158,14 @@ void WriteString(rt::Program& p, const uint8_t* s, uint8_t width) {
   // Right-aligned in its field; a string longer than the field is cut to it.
   if (width > length) PutBlanks(p, b, width - length);
   uint8_t count = width < length ? width : length;
-  for (unsigned i = 1; i <= count; ++i) Put(p, b, s[i]);
+  PutRun(p, b, s + 1, count);
   b.Clear(kAtLineEnd);
 }
 
 void WritePadded(rt::Program& p, const uint8_t* text, uint8_t width) {
   Block b = WritableCurrent(p);
   if (width > text[0]) PutBlanks(p, b, width - text[0]);
-  for (unsigned i = 1; i <= text[0]; ++i) Put(p, b, text[i]);
+  PutRun(p, b, text + 1, text[0]);
   b.Clear(kAtLineEnd);
 }
 

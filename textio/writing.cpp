@@ -1,8 +1,10 @@
 // Writing: bytes collect in the buffer, which goes to DOS when it is full and at closing.
 #include <cstdlib>
+#include <cstring>
 
 #include "rt/io_error.h"
 #include "rt/runtime.h"
+#include "textio/buffer_runs.h"
 #include "textio/files.h"
 
 namespace textio {
@@ -39,6 +41,41 @@ void Put(rt::Program& p, Block b, uint8_t byte) {
       break;
     default:
       break;
+  }
+}
+
+void PutRun(rt::Program& p, Block b, const uint8_t* bytes, unsigned count) {
+  if (count == 0) return;
+  const RawBlock f = RawBlock::Of(p, b);
+  if (f.at == nullptr) {
+    while (count-- != 0) Put(p, b, *bytes++);
+    return;
+  }
+  const uint16_t op = f.Get16(field::kPutOp);
+  if (op != static_cast<uint16_t>(Routine::kPutByte) &&
+      op != static_cast<uint16_t>(Routine::kPutRecord)) {
+    f.at[field::kLookAhead] = bytes[count - 1];  // what Put leaves on a file that stores nothing
+    return;
+  }
+  while (count != 0) {
+    const uint16_t cursor = f.Get16(field::kCursor);
+    const uint16_t remaining = f.Get16(field::kRemaining);
+    if (remaining == 0) {
+      // No room is counted: the byte-wise store, which does not flush here.
+      Put(p, b, *bytes++);
+      --count;
+      continue;
+    }
+    // Up to the room left, and up to the end of the segment, where the offset wraps.
+    uint32_t n = count < remaining ? count : remaining;
+    if (n > 0x10000u - cursor) n = 0x10000u - cursor;
+    std::memmove(p.memory.At({cursor, f.Get16(field::kBuffer + 2)}), bytes, n);
+    f.at[field::kLookAhead] = bytes[n - 1];
+    f.Put16(field::kCursor, static_cast<uint16_t>(cursor + n));
+    f.Put16(field::kRemaining, static_cast<uint16_t>(remaining - n));
+    bytes += n;
+    count -= n;
+    if (remaining == n) FlushBuffer(p, b);  // the buffer is full: exactly where Put flushes
   }
 }
 

@@ -1,0 +1,89 @@
+#pragma once
+// Runs of bytes taken from a text file's buffer in one pass instead of one fetch each. A run
+// ends wherever a fetch would do more than pass a byte on: at CR, LF and Ctrl-Z, and at the
+// last byte of the buffer, so the buffer is refilled by the ordinary fetch with the same DOS
+// read as ever. The block's fields are written once, at the end of the run, before any other
+// operation can look at them.
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+#include "textio/files.h"
+
+namespace textio {
+
+// The bytes that a text file's fetch passes on unchanged as the look-ahead.
+inline bool IsOrdinary(uint8_t c) {
+  return c != kLineEndCR && c != kLineEndLF && c != 0x1A;
+}
+
+// The fields of a block through one pointer, for blocks that do not run past the end of their
+// segment (the others wrap their offsets and are left to the field-wise accessors).
+struct RawBlock {
+  uint8_t* at;
+
+  static RawBlock Of(rt::Program& p, Block b) {
+    const dos::FarPtr a = b.Address();
+    return {a.offset <= 0x10000u - kBlockSize ? p.memory.At(a) : nullptr};
+  }
+  uint16_t Get16(uint16_t field) const {
+    return static_cast<uint16_t>(at[field] | (at[field + 1] << 8));
+  }
+  void Put16(uint16_t field, uint16_t v) const {
+    at[field] = static_cast<uint8_t>(v);
+    at[field + 1] = static_cast<uint8_t>(v >> 8);
+  }
+};
+
+// How many of the first `room` bytes at `from` are ordinary, eight at a time where it can.
+inline uint16_t OrdinaryPrefix(const uint8_t* from, uint16_t room) {
+  uint16_t n = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr uint64_t kOnes = 0x0101010101010101u, kHighs = 0x8080808080808080u;
+    // Marks the zero bytes of v; the lowest mark is always a true zero byte.
+    auto zeros = [](uint64_t v) { return (v - kOnes) & ~v & kHighs; };
+    while (room - n >= 8) {
+      uint64_t w;
+      std::memcpy(&w, from + n, 8);
+      const uint64_t hits = zeros(w ^ (kOnes * kLineEndCR)) | zeros(w ^ (kOnes * kLineEndLF)) |
+                            zeros(w ^ (kOnes * 0x1A));
+      if (hits != 0) return static_cast<uint16_t>(n + (std::countr_zero(hits) >> 3));
+      n = static_cast<uint16_t>(n + 8);
+    }
+  }
+  while (n < room && IsOrdinary(from[n])) ++n;
+  return n;
+}
+
+// Takes up to max of the bytes that follow the look-ahead in the buffer while they are
+// ordinary, leaving the block exactly as that many FetchNext calls would leave it: the last
+// byte taken is the look-ahead, AtLineEnd and FetchPending are clear. Copies them to out
+// unless it is null. Returns how many were taken; 0 where a fetch would do anything else.
+inline uint16_t TakeOrdinaryRun(rt::Program& p, Block b, uint8_t* out, uint16_t max) {
+  const RawBlock f = RawBlock::Of(p, b);
+  if (f.at == nullptr) return 0;
+  const uint8_t state = f.at[field::kState];
+  if ((state & (kCtrlZSeen | kAtEof)) ||
+      f.Get16(field::kFetchOp) != static_cast<uint16_t>(Routine::kGetByte)) {
+    return 0;
+  }
+  const uint16_t remaining = f.Get16(field::kRemaining);
+  if (remaining <= 1) return 0;  // the next byte needs a refill
+  const uint16_t cursor = f.Get16(field::kCursor);
+  // The bytes after the look-ahead, as far as they lie in the buffer and below the end of the
+  // segment (an offset that wraps is left to the byte-wise fetch).
+  uint32_t room = remaining - 1u;
+  if (room > 0xFFFFu - cursor) room = 0xFFFFu - cursor;
+  if (room > max) room = max;
+  const uint8_t* from = p.memory.At({cursor, f.Get16(field::kBuffer + 2)}) + 1;
+  const uint16_t n = OrdinaryPrefix(from, static_cast<uint16_t>(room));
+  if (n == 0) return 0;
+  if (out != nullptr) std::memmove(out, from, n);
+  f.Put16(field::kCursor, static_cast<uint16_t>(cursor + n));
+  f.Put16(field::kRemaining, static_cast<uint16_t>(remaining - n));
+  f.at[field::kLookAhead] = from[n - 1];
+  f.at[field::kState] = static_cast<uint8_t>(state & ~(kFetchPending | kAtLineEnd));
+  return n;
+}
+
+}  // namespace textio
