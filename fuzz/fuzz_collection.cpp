@@ -1,15 +1,15 @@
 // A whole run on a collection cut from the input: command tail, list file, two catalogues,
-// malvorin.dat, (keys, unused here) and DOS faults, separated by lines "==". Whatever fails,
-// the run ends as a run must and writes nothing outside its drives.
+// malvorin.dat, (keys, unused here) and DOS faults, separated by lines "==".
+// What is checked: tests/faults/fuzz_inputs.h.
+#include <cstdio>
 #include <cstdlib>
 
-#include "sandbox.h"
+#include "fuzz_inputs.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static fuzz::Sandbox sandbox;
-  const fuzz::Collection c = fuzz::CutCollection(data, size);
-  fuzz::RunResult r = sandbox.Run(c);
-  fuzz::CheckRunShape(r, c.tail);
-  if (!sandbox.Contained()) std::abort();
-  return 0;
+  static faults::Sandbox sandbox;
+  const std::string problem = faults::CollectionProblem(sandbox, data, size);
+  if (problem.empty()) return 0;
+  std::fprintf(stderr, "\n*** %s\n", problem.c_str());
+  std::abort();
 }

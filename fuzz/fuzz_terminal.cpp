@@ -1,15 +1,14 @@
-// A whole run on a collection cut from the input, with standard input and output a terminal on
-// which the input's keys are typed, and DOS faults as the collection fuzzer has them. Every
-// continuable failure asks, and the answers (yes, no, keys that are neither, a break) take
-// the run down every way of going on.
+// A whole run on a terminal with the input's keys typed: every way of going on after a report.
+// What is checked: tests/faults/fuzz_inputs.h.
+#include <cstdio>
 #include <cstdlib>
 
-#include "sandbox.h"
+#include "fuzz_inputs.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static fuzz::Sandbox sandbox;
-  fuzz::RunResult r = sandbox.RunOnTerminal(fuzz::CutCollection(data, size));
-  fuzz::CheckTerminalRunShape(r);
-  if (!sandbox.Contained()) std::abort();
-  return 0;
+  static faults::Sandbox sandbox;
+  const std::string problem = faults::TerminalProblem(sandbox, data, size);
+  if (problem.empty()) return 0;
+  std::fprintf(stderr, "\n*** %s\n", problem.c_str());
+  std::abort();
 }

@@ -1,5 +1,6 @@
 #pragma once
-// Whole runs of the program inside this process, on a collection written to a scratch tree.
+// Whole runs of the program inside this process, on a collection written to a scratch tree: what
+// the fuzz targets and the replay of their corpora run.
 // The drives lie deep inside the tree, so that a name which escaped its drive would land in a
 // directory of the tree, where Contained() finds it.
 #include <cstddef>
@@ -8,9 +9,9 @@
 
 #include "dos/machine_config.h"
 
-namespace fuzz {
+namespace faults {
 
-struct Collection {
+struct RunInput {
   std::string tail;        // the command tail, at most 126 bytes are used
   std::string list;        // E:DIR
   std::string first;       // E:A.DIR
@@ -41,15 +42,15 @@ class Sandbox {
 
   // Standard input is an empty disk file, so no question is ever asked. With an image, drive
   // E is that ISO 9660 image instead of the medium directory of list and catalogues.
-  RunResult Run(const Collection& c, const std::string* image = nullptr);
+  RunResult Run(const RunInput& c, const std::string* image = nullptr);
   // Standard input and output are a pseudo-terminal with the keys typed ahead, then a Ctrl-C,
   // which ends the run if it asks for more: every question is asked and none waits.
-  RunResult RunOnTerminal(const Collection& c);
+  RunResult RunOnTerminal(const RunInput& c);
   // Whether everything outside the two drives is as the sandbox made it.
   bool Contained() const;
 
  private:
-  dos::MachineConfig Prepare(const Collection& c, const std::string* image);
+  dos::MachineConfig Prepare(const RunInput& c, const std::string* image);
   void Execute(const dos::MachineConfig& config, RunResult& r);
 
   std::string root_;
@@ -58,14 +59,15 @@ class Sandbox {
 
 // Cuts a fuzz input into the parts of a collection, separated by the line "==": tail, list,
 // the two catalogues, malvorin.dat, the keys and the faults.
-Collection CutCollection(const uint8_t* data, size_t size);
+RunInput CutCollection(const uint8_t* data, size_t size);
 
-// Aborts with a message unless the run ended as a run must: status 0 with nothing on standard
-// error, or status 255 with well-formed reports only; and standard output holds nothing but
-// "Character ignored: " lines for the letters after the first of the tail, in their order.
-void CheckRunShape(const RunResult& r, const std::string& tail);
+// What is wrong with a run (empty when nothing): it must end with status 0 and nothing on
+// standard error, or status 255 and well-formed reports only; and standard output holds
+// nothing but "Character ignored: " lines for the letters after the first of the tail, in
+// their order.
+std::string RunShapeProblem(const RunResult& r, const std::string& tail);
 // The same for a run on the terminal, where reports may be followed by the question and its
 // answer, and the run may end at a question with a break.
-void CheckTerminalRunShape(const RunResult& r);
+std::string TerminalRunShapeProblem(const RunResult& r);
 
-}  // namespace fuzz
+}  // namespace faults

@@ -18,7 +18,7 @@
 #include "report_shape.h"
 #include "tool/catconv.h"
 
-namespace fuzz {
+namespace faults {
 namespace {
 
 namespace fs = std::filesystem;
@@ -28,8 +28,7 @@ namespace fs = std::filesystem;
 constexpr int kLevels = 8;
 
 [[noreturn]] void Die(const std::string& why) {
-  std::fprintf(stderr, "\n*** %s\n", why.c_str());
-  std::abort();
+  throw std::runtime_error(why);
 }
 
 int Reopen(const std::string& path, int flags) {
@@ -76,7 +75,7 @@ Sandbox::Sandbox() : root_(MakeSandboxDir()) {
   for (int i = 0; i < kLevels; ++i) deepest_ += "/d";
   fs::create_directories(deepest_ + "/medium");
   fs::create_directories(deepest_ + "/current");
-  for (const char* file : {"/stdin", "/stdout", "/stderr"}) faults::WriteHostFile(root_ + file, "");
+  for (const char* file : {"/stdin", "/stdout", "/stderr"}) WriteHostFile(root_ + file, "");
 }
 
 Sandbox::~Sandbox() {
@@ -84,19 +83,19 @@ Sandbox::~Sandbox() {
   fs::remove_all(root_, ignored);
 }
 
-dos::MachineConfig Sandbox::Prepare(const Collection& c, const std::string* image) {
+dos::MachineConfig Sandbox::Prepare(const RunInput& c, const std::string* image) {
   const std::string medium = deepest_ + "/medium", current = deepest_ + "/current";
   Clean(medium, {"DIR", "A.DIR", "b.dir", "IMAGE.ISO"});
   Clean(current, {"malvorin.dat"});
-  faults::WriteHostFile(medium + "/DIR", c.list);
-  faults::WriteHostFile(medium + "/A.DIR", c.first);
-  faults::WriteHostFile(medium + "/b.dir", c.second);
-  faults::WriteHostFile(current + "/malvorin.dat", c.exemptions);
+  WriteHostFile(medium + "/DIR", c.list);
+  WriteHostFile(medium + "/A.DIR", c.first);
+  WriteHostFile(medium + "/b.dir", c.second);
+  WriteHostFile(current + "/malvorin.dat", c.exemptions);
   dos::MachineConfig config;
   config.drives['C'] = current;
   config.drives['E'] = medium;
   if (image) {
-    faults::WriteHostFile(medium + "/IMAGE.ISO", *image);
+    WriteHostFile(medium + "/IMAGE.ISO", *image);
     config.drives['E'] = medium + "/IMAGE.ISO";
   }
   config.commandTail = c.tail.substr(0, 126);
@@ -129,23 +128,23 @@ void Sandbox::Execute(const dos::MachineConfig& config, RunResult& r) {
   if (machine) r.status = tool::RunProgram(*machine);
   machine.reset();
   ::close(config.hostStderr);
-  r.err = faults::ReadHostFile(root_ + "/stderr");
+  r.err = ReadHostFile(root_ + "/stderr");
 }
 
-RunResult Sandbox::Run(const Collection& c, const std::string* image) {
+RunResult Sandbox::Run(const RunInput& c, const std::string* image) {
   dos::MachineConfig config = Prepare(c, image);
-  faults::WriteHostFile(root_ + "/stdin", "");
+  WriteHostFile(root_ + "/stdin", "");
   config.hostStdin = Reopen(root_ + "/stdin", O_RDONLY);
   config.hostStdout = Reopen(root_ + "/stdout", O_WRONLY | O_CREAT | O_TRUNC);
   RunResult r;
   Execute(config, r);
   ::close(config.hostStdin);
   ::close(config.hostStdout);
-  r.out = faults::ReadHostFile(root_ + "/stdout");
+  r.out = ReadHostFile(root_ + "/stdout");
   return r;
 }
 
-RunResult Sandbox::RunOnTerminal(const Collection& c) {
+RunResult Sandbox::RunOnTerminal(const RunInput& c) {
   dos::MachineConfig config = Prepare(c, nullptr);
   int master = -1, slave = -1;
   if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) Die("openpty failed");
@@ -179,10 +178,10 @@ bool Sandbox::Contained() const {
   return HoldsOnly(deepest_, {"medium", "current"});
 }
 
-Collection CutCollection(const uint8_t* data, size_t size) {
+RunInput CutCollection(const uint8_t* data, size_t size) {
   std::string_view in(reinterpret_cast<const char*>(data), size);
   std::string* parts[] = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
-  Collection c;
+  RunInput c;
   parts[0] = &c.tail;
   parts[1] = &c.list;
   parts[2] = &c.first;
@@ -200,13 +199,13 @@ Collection CutCollection(const uint8_t* data, size_t size) {
   return c;
 }
 
-void CheckRunShape(const RunResult& r, const std::string& tail) {
-  if (r.status != 0 && r.status != 255) Die("exit status " + std::to_string(r.status));
-  if (r.writesFail) return;
+std::string RunShapeProblem(const RunResult& r, const std::string& tail) {
+  if (r.status != 0 && r.status != 255) return "exit status " + std::to_string(r.status);
+  if (r.writesFail) return "";
   if ((r.status == 0) != r.err.empty())
-    Die("status " + std::to_string(r.status) + " with standard error [" + r.err + "]");
-  faults::ParseResult p = faults::ParseReports(r.err);
-  if (!p.ok()) Die("malformed report: " + p.error + " [" + r.err + "]");
+    return "status " + std::to_string(r.status) + " with standard error [" + r.err + "]";
+  ParseResult p = ParseReports(r.err);
+  if (!p.ok()) return "malformed report: " + p.error + " [" + r.err + "]";
   // Which letters beyond the 80th of a long tail count is the program's choice: only the order
   // is checked, and that no line is anything else.
   std::string ignored;
@@ -218,22 +217,24 @@ void CheckRunShape(const RunResult& r, const std::string& tail) {
   }
   if (ignored.compare(0, r.out.size(), r.out) != 0 ||
       (!r.out.empty() && r.out.substr(r.out.size() - 2) != "\r\n"))
-    Die("standard output [" + r.out + "] for the tail [" + tail + "]");
+    return "standard output [" + r.out + "] for the tail [" + tail + "]";
+  return "";
 }
 
-void CheckTerminalRunShape(const RunResult& r) {
+std::string TerminalRunShapeProblem(const RunResult& r) {
   if (r.status != 0 && r.status != 255 && r.status != 130)
-    Die("exit status " + std::to_string(r.status));
-  if (r.writesFail) return;
-  faults::ParseResult p = faults::ParseReports(r.err, true);
-  if (!p.ok()) Die("malformed report: " + p.error + " [" + r.err + "]");
+    return "exit status " + std::to_string(r.status);
+  if (r.writesFail) return "";
+  ParseResult p = ParseReports(r.err, true);
+  if (!p.ok()) return "malformed report: " + p.error + " [" + r.err + "]";
   // The last question was answered no, or broken off.
   const bool open = !p.reports.empty() && p.reports.back().asked && !p.reports.back().continued;
   const bool broken = r.out.size() >= 4 && r.out.compare(r.out.size() - 4, 4, "^C\r\n") == 0;
   if (r.status == 130 && !(open && broken))
-    Die("a break but not at the question [" + r.err + "] [" + r.out + "]");
+    return "a break but not at the question [" + r.err + "] [" + r.out + "]";
   if (r.status == 0 && (p.reports.empty() ? false : !p.reports.back().continued))
-    Die("status 0 after a report that was not continued [" + r.err + "]");
+    return "status 0 after a report that was not continued [" + r.err + "]";
+  return "";
 }
 
-}  // namespace fuzz
+}  // namespace faults

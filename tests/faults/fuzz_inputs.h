@@ -1,0 +1,26 @@
+#pragma once
+// What each fuzz target does with one input, and what it finds wrong (empty: nothing). The
+// libFuzzer targets in fuzz/ abort on a finding; the corpus replay test runs the same inputs.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "sandbox.h"
+
+namespace faults {
+
+// The name check: it reads nothing past the string, its normal form is at most 83 characters
+// with no lower-case letter, and a valid name's normal form is valid and normalises to itself.
+std::string FileNameProblem(const uint8_t* data, size_t size);
+// A catalogue, or when the first byte is odd malvorin.dat, of arbitrary bytes in an otherwise
+// good collection.
+std::string TextReadingProblem(Sandbox& s, const uint8_t* data, size_t size);
+// A collection cut from the input (CutCollection), with its faults.
+std::string CollectionProblem(Sandbox& s, const uint8_t* data, size_t size);
+// Drive E an ISO 9660 image of the input from its sector 16 on (the 32 KiB system area in
+// front holds nothing a reader looks at).
+std::string ImageProblem(Sandbox& s, const uint8_t* data, size_t size);
+// A collection cut from the input, run on a terminal with its keys typed.
+std::string TerminalProblem(Sandbox& s, const uint8_t* data, size_t size);
+
+}  // namespace faults
