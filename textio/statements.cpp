@@ -38,7 +38,7 @@ constexpr auto kBlanks = [] {
 }();
 
 void PutBlanks(rt::Program& p, Block b, unsigned count) {
-  PutRun(p, b, kBlanks.data(), count);
+  if (count != 0) PutRun(p, b, kBlanks.data(), count);
 }
 
 void EndReadLine(rt::Program& p, Block b) {

@@ -69,7 +69,12 @@ void PutRun(rt::Program& p, Block b, const uint8_t* bytes, unsigned count) {
     // Up to the room left, and up to the end of the segment, where the offset wraps.
     uint32_t n = count < remaining ? count : remaining;
     if (n > 0x10000u - cursor) n = 0x10000u - cursor;
-    std::memmove(p.memory.At({cursor, f.Get16(field::kBuffer + 2)}), bytes, n);
+    uint8_t* to = p.memory.At({cursor, f.Get16(field::kBuffer + 2)});
+    if (n <= 8) {
+      for (uint32_t i = 0; i < n; ++i) to[i] = bytes[i];  // a character or two: no call
+    } else {
+      std::memmove(to, bytes, n);
+    }
     f.at[field::kLookAhead] = bytes[n - 1];
     f.Put16(field::kCursor, static_cast<uint16_t>(cursor + n));
     f.Put16(field::kRemaining, static_cast<uint16_t>(remaining - n));

@@ -124,7 +124,7 @@ void Conversion::ConvertCatalogue() {
     textio::SelectFile(p.At(), SourceFile);
     textio::ReadString(p.At(), text.Data(), kEntryTextLength);
     textio::EndStatement(p.At());
-
+  write_line:  // an entry read straight from the buffer joins here
     textio::BeginWriteLine(p.At());
     textio::SelectFile(p.At(), TargetFile);
     textio::WriteInteger(p.At(), n, 1);
@@ -135,6 +135,7 @@ void Conversion::ConvertCatalogue() {
     }
     textio::WriteString(p.At(), text.Data(), 0);
     textio::EndStatement(p.At());
+    if (ReadWholeEntries(p, v, letter, SourceFile, TargetFile, text.Data(), n)) goto write_line;
   }
 }
 
@@ -154,7 +155,6 @@ void ConvertCatalogues(rt::Program& p, ToolVariables& v, uint8_t letter) {
   c.ListPath[1] = letter;
   c.SourcePath[1] = letter;
   c.SourcePath[2] = ':';
-
   textio::BindName(p.At(), c.ListFile, 1, c.ListPath.Data());
   textio::ResetFile(p.At(), c.ListFile, 1);
   while (c.NextCatalogueName()) c.ConvertCatalogue();

@@ -1,0 +1,187 @@
+// Catalogue entries taken straight from the source's buffer, and their lines put straight into
+// the copy's buffer, byte for byte as the read and write statements convert them.
+#include <cstring>
+
+#include "textio/buffer_runs.h"
+#include "textio/files.h"
+#include "tool/catconv.h"
+
+namespace tool {
+namespace {
+
+using textio::RawBlock;
+namespace field = textio::field;
+
+constexpr uint8_t kTab = 9, kCR = 0x0D, kLF = 0x0A, kCtrlZ = 0x1A;
+constexpr uint8_t kLastSeparator = 32;
+constexpr uint8_t kEntryTextLength = 80;
+constexpr uint32_t kLastSafeMagnitude = 214748364;  // as the integer reader tests it
+constexpr uint8_t kLargestLastDigit = 7;
+constexpr uint8_t kReadingAfterLineEnd =
+    textio::kReadable | textio::kFetchPending | textio::kAtLineEnd;
+
+bool IsDigit(uint8_t c) {
+  return c >= '0' && c <= '9';
+}
+
+struct Entries {
+  rt::Program& p;
+  const ToolVariables& v;
+  uint8_t letter;
+  RawBlock source;
+  RawBlock target;
+  dos::FarPtr targetAt;
+  uint8_t* text;
+
+  // The entry found by Find: its number, where its text starts, its length as read, and the
+  // line end after it, counted from the source's Cursor.
+  int32_t n = 0;
+  uint32_t start = 0, end = 0;
+  uint8_t length = 0;
+
+  const uint8_t* Data() const {
+    return p.memory.At({source.Get16(field::kCursor), source.Get16(field::kBuffer + 2)});
+  }
+  bool Find();
+  void TakeRead();
+  bool Write();
+};
+
+// Finds the next entry when it lies whole in the source's buffer; changes nothing.
+bool Entries::Find() {
+  // The source as a READLN leaves it: its line end consumed, nothing fetched yet.
+  if (source.at[field::kState] != kReadingAfterLineEnd) return false;
+  const uint16_t cursor = source.Get16(field::kCursor);
+  const uint16_t remaining = source.Get16(field::kRemaining);
+  if (remaining == 0 || uint32_t{cursor} + remaining > 0x10000u) return false;
+  // d[0] is the byte of that line end, d[remaining - 1] the last byte of data in the buffer.
+  // Every byte looked at lies before it, so no fetch of the statements would refill.
+  const uint8_t* d = Data();
+  uint32_t k = 1;
+  // The LFs that follow a CR belong to its line end.
+  if (source.at[field::kLineEndChar] == kCR) {
+    while (k < remaining && d[k] == kLF) ++k;
+  }
+
+  // The number: blanks and TABs, a sign, digits, with the integer reader's checks; anything
+  // it would report is left to it.
+  while (k < remaining && (d[k] == ' ' || d[k] == kTab)) ++k;
+  if (k >= remaining) return false;
+  const bool negative = d[k] == '-';
+  if (d[k] == '-' || d[k] == '+') ++k;
+  if (k >= remaining || !IsDigit(d[k])) return false;
+  uint32_t magnitude = 0;
+  for (; k < remaining && IsDigit(d[k]); ++k) {
+    const uint8_t digit = static_cast<uint8_t>(d[k] - '0');
+    if (magnitude > kLastSafeMagnitude ||
+        (magnitude == kLastSafeMagnitude && digit > kLargestLastDigit)) {
+      return false;
+    }
+    magnitude = 10 * magnitude + digit;
+  }
+  // The separator within the line: bytes up to the blank that are no line end or Ctrl-Z.
+  for (; k < remaining && d[k] <= kLastSeparator; ++k) {
+    if (d[k] == kCR || d[k] == kLF || d[k] == kCtrlZ) return false;
+  }
+  if (k >= remaining) return false;
+  // The text, up to a CR or LF that is still in the buffer.
+  start = k;
+  end = start + textio::OrdinaryPrefix(d + start, static_cast<uint16_t>(remaining - start));
+  if (end >= remaining || d[end] == kCtrlZ) return false;
+  length = static_cast<uint8_t>(end - start < kEntryTextLength ? end - start : kEntryTextLength);
+  n = negative ? -static_cast<int32_t>(magnitude) : static_cast<int32_t>(magnitude);
+  return true;
+}
+
+// The text string and the source as the READLN leaves them: the look-ahead is the line end
+// just met, consumed, and the next fetch is pending (the state is unchanged).
+void Entries::TakeRead() {
+  const uint8_t* d = Data();
+  text[0] = length;
+  std::memcpy(text + 1, d + start, length);
+  source.at[field::kLineEndChar] = d[end];
+  source.at[field::kLookAhead] = ' ';
+  source.Put16(field::kCursor, static_cast<uint16_t>(source.Get16(field::kCursor) + end));
+  source.Put16(field::kRemaining, static_cast<uint16_t>(source.Get16(field::kRemaining) - end));
+}
+
+// Takes the entry and writes its line when the line fits in the copy's buffer without filling
+// it (a line that fills it is flushed by the statements, where they fill it).
+bool Entries::Write() {
+  // The number at width 1, TAB, the prefix unless exempt, the text, CR LF.
+  uint8_t digits[10];
+  uint8_t count = 0;
+  for (uint32_t m = n < 0 ? 0u - static_cast<uint32_t>(n) : static_cast<uint32_t>(n);; m /= 10) {
+    digits[count++] = static_cast<uint8_t>('0' + m % 10);
+    if (m < 10) break;
+  }
+  const bool prefixed = !IsExempt(v, n);
+  const uint32_t lineLength = (n < 0 ? 1u : 0u) + count + 1u + (prefixed ? 2u : 0u) + length + 2u;
+  const uint16_t room = target.Get16(field::kRemaining);
+  const uint16_t out = target.Get16(field::kCursor);
+  if (lineLength >= room || uint32_t{out} + room > 0x10000u) return false;
+
+  uint8_t* o = p.memory.At({out, target.Get16(field::kBuffer + 2)});
+  if (n < 0) *o++ = '-';
+  while (count != 0) *o++ = digits[--count];
+  *o++ = kTab;
+  if (prefixed) {
+    *o++ = letter;
+    *o++ = ':';
+  }
+  std::memcpy(o, Data() + start, length);
+  o += length;
+  *o++ = kCR;
+  *o = kLF;
+  TakeRead();
+  // The copy as the WRITELN leaves it: its last byte the LF of a complete line.
+  target.Put16(field::kCursor, static_cast<uint16_t>(out + lineLength));
+  target.Put16(field::kRemaining, static_cast<uint16_t>(room - lineLength));
+  target.at[field::kLookAhead] = kLF;
+  target.at[field::kState] = static_cast<uint8_t>(target.at[field::kState] | textio::kAtLineEnd);
+  p.StatementStack[p.statementCount] = {rt::StatementKind::kWriteLine, targetAt};
+  return true;
+}
+
+}  // namespace
+
+bool ReadWholeEntries(rt::Program& p, const ToolVariables& v, uint8_t letter,
+                      textio::FileVar source, textio::FileVar target, uint8_t* text, int32_t& n) {
+  // The source as AtEnd and Peek find it, the copy as SelectFile finds it; the statements
+  // push one level, which must be free.
+  dos::FarPtr sourceAt;
+  if (p.statementCount >= 4 || !textio::BlockOf(p, source, sourceAt)) return false;
+  const dos::FarPtr targetAt = p.memory.ReadFar(target.slot);
+  if (targetAt.IsNull()) return false;
+  Entries e{p,
+            v,
+            letter,
+            RawBlock::Of(p, textio::Block(p.memory, sourceAt)),
+            RawBlock::Of(p, textio::Block(p.memory, targetAt)),
+            targetAt,
+            text};
+  if (e.source.at == nullptr || e.target.at == nullptr || e.source.at == e.target.at) return false;
+  if (e.source.Get16(field::kTag) != textio::kTag || e.target.Get16(field::kTag) != textio::kTag) {
+    return false;
+  }
+  // A text file read byte by byte; a disk file open for writing byte by byte, which a WRITELN
+  // does not flush.
+  if (e.source.at[field::kIsText] == 0 ||
+      e.source.Get16(field::kFetchOp) != static_cast<uint16_t>(textio::Routine::kGetByte) ||
+      (e.target.at[field::kState] & textio::kWritable) == 0 || e.target.at[field::kIsDevice] != 0 ||
+      e.target.Get16(field::kPutOp) != static_cast<uint16_t>(textio::Routine::kPutByte)) {
+    return false;
+  }
+  while (e.Find()) {
+    if (!e.Write()) {
+      // The statements write this line, flushing the buffer where it fills.
+      e.TakeRead();
+      p.StatementStack[p.statementCount] = {rt::StatementKind::kReadLine, sourceAt};
+      n = e.n;
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace tool
