@@ -2,7 +2,10 @@
 
 #include <cstring>
 #include <memory>
+#include <optional>
 
+#include "conversion_model.h"
+#include "report_shape.h"
 #include "textio/file_names.h"
 
 namespace faults {
@@ -39,7 +42,34 @@ std::string TextReadingProblem(Sandbox& s, const uint8_t* data, size_t size) {
   RunInput c{" E", "A.DIR\r\nB.DIR\r\n", "1 \\A.TXT\r\n", "2 \\B.TXT\r\n", "5\r\n", "", ""};
   (data[0] & 1 ? c.exemptions : c.first) =
       std::string(reinterpret_cast<const char*>(data) + 1, size - 1);
-  return Contained(s, RunShapeProblem(s.Run(c), c.tail));
+  const RunResult r = s.Run(c);
+  std::string problem = Contained(s, RunShapeProblem(r, c.tail));
+  if (!problem.empty()) return problem;
+  // How the run ends, and the copies, as worked out independently: the exemptions first, then
+  // each catalogue.
+  const ExemptionsResult e = ModelExemptions(c.exemptions);
+  ModelResult first, second;
+  if (!e.failed) first = ModelConversion(c.first, "E:A.DIR", 'E', e.exempt);
+  if (!e.failed && !first.failed) second = ModelConversion(c.second, "E:B.DIR", 'E', e.exempt);
+  const bool failed = e.failed || first.failed || second.failed;
+  const std::optional<std::string> copyA = s.Copy("A.DIR"), copyB = s.Copy("B.DIR");
+  if (copyA != (e.failed ? std::nullopt : std::optional(first.copy)))
+    return "copy [" + copyA.value_or("<none>") + "], worked out [" + first.copy + "]";
+  if (copyB != (e.failed || first.failed ? std::nullopt : std::optional(second.copy)))
+    return "second copy [" + copyB.value_or("<none>") + "], worked out [" + second.copy + "]";
+  if (r.status != (failed ? 255 : 0))
+    return "status " + std::to_string(r.status) + ", worked out " + (failed ? "a failure" : "0");
+  if (failed) {
+    const char letter = e.failed ? e.letter : first.failed ? first.letter : second.letter;
+    const int code = e.failed ? e.ioCode : first.failed ? first.ioCode : second.ioCode;
+    const std::string name = e.failed ? e.name : first.failed ? first.name : second.name;
+    const ParseResult p = ParseReports(r.err);
+    if (p.reports.size() != 1 || p.reports[0].letter != letter || p.reports[0].ioCode != code ||
+        p.reports[0].name != name)
+      return "report [" + r.err + "], worked out " + std::string(1, letter) + " " +
+             std::to_string(code) + " " + name;
+  }
+  return "";
 }
 
 std::string CollectionProblem(Sandbox& s, const uint8_t* data, size_t size) {

@@ -168,6 +168,12 @@ RunResult Sandbox::RunOnTerminal(const RunInput& c) {
   return r;
 }
 
+std::optional<std::string> Sandbox::Copy(const std::string& name) const {
+  const std::string path = deepest_ + "/current/" + name;
+  if (!HostFileExists(path)) return std::nullopt;
+  return ReadHostFile(path);
+}
+
 bool Sandbox::Contained() const {
   std::string dir = root_;
   if (!HoldsOnly(dir, {"d", "stdin", "stdout", "stderr"})) return false;

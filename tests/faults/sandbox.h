@@ -5,6 +5,7 @@
 // directory of the tree, where Contained() finds it.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "dos/machine_config.h"
@@ -46,6 +47,8 @@ class Sandbox {
   // Standard input and output are a pseudo-terminal with the keys typed ahead, then a Ctrl-C,
   // which ends the run if it asks for more: every question is asked and none waits.
   RunResult RunOnTerminal(const RunInput& c);
+  // The file that the last run left in the current directory (drive C), if any.
+  std::optional<std::string> Copy(const std::string& name) const;
   // Whether everything outside the two drives is as the sandbox made it.
   bool Contained() const;
 
