@@ -7,6 +7,9 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "textio/files.h"
 
@@ -26,18 +29,41 @@ struct RawBlock {
     const dos::FarPtr a = b.Address();
     return {a.offset <= 0x10000u - kBlockSize ? p.memory.At(a) : nullptr};
   }
+  // Little-endian, as the 8086 keeps a word; one load or store on a little-endian host.
   uint16_t Get16(uint16_t field) const {
+    if constexpr (std::endian::native == std::endian::little) {
+      uint16_t v;
+      std::memcpy(&v, at + field, 2);
+      return v;
+    }
     return static_cast<uint16_t>(at[field] | (at[field + 1] << 8));
   }
   void Put16(uint16_t field, uint16_t v) const {
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(at + field, &v, 2);
+      return;
+    }
     at[field] = static_cast<uint8_t>(v);
     at[field + 1] = static_cast<uint8_t>(v >> 8);
   }
 };
 
-// How many of the first `room` bytes at `from` are ordinary, eight at a time where it can.
+// How many of the first `room` bytes at `from` are ordinary, sixteen or eight at a time where
+// it can. LF (0Ah) and Ctrl-Z (1Ah) differ only in bit 4, so one comparison finds both.
 inline uint16_t OrdinaryPrefix(const uint8_t* from, uint16_t room) {
   uint16_t n = 0;
+#if defined(__SSE2__)
+  const __m128i bit4 = _mm_set1_epi8(0x10), lfOrCtrlZ = _mm_set1_epi8(0x1A),
+                cr = _mm_set1_epi8(kLineEndCR);
+  while (room - n >= 16) {
+    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + n));
+    const __m128i hits =
+        _mm_or_si128(_mm_cmpeq_epi8(_mm_or_si128(w, bit4), lfOrCtrlZ), _mm_cmpeq_epi8(w, cr));
+    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
+    if (mask != 0) return static_cast<uint16_t>(n + std::countr_zero(mask));
+    n = static_cast<uint16_t>(n + 16);
+  }
+#endif
   if constexpr (std::endian::native == std::endian::little) {
     constexpr uint64_t kOnes = 0x0101010101010101u, kHighs = 0x8080808080808080u;
     // Marks the zero bytes of v; the lowest mark is always a true zero byte.
@@ -45,8 +71,8 @@ inline uint16_t OrdinaryPrefix(const uint8_t* from, uint16_t room) {
     while (room - n >= 8) {
       uint64_t w;
       std::memcpy(&w, from + n, 8);
-      const uint64_t hits = zeros(w ^ (kOnes * kLineEndCR)) | zeros(w ^ (kOnes * kLineEndLF)) |
-                            zeros(w ^ (kOnes * 0x1A));
+      const uint64_t hits =
+          zeros((w | (kOnes * 0x10)) ^ (kOnes * 0x1A)) | zeros(w ^ (kOnes * kLineEndCR));
       if (hits != 0) return static_cast<uint16_t>(n + (std::countr_zero(hits) >> 3));
       n = static_cast<uint16_t>(n + 8);
     }
