@@ -115,7 +115,14 @@ bool IsDigit(uint8_t c) {
   return c >= '0' && c <= '9';
 }
 
-long ReadInteger(TextReader& f) {
+// A continuable failure: fatal without questions; with them (answered yes) its letter is
+// noted and the operation goes on.
+void Continuable(char letter, std::string* continued) {
+  if (!continued) throw Failure{letter, 0, ""};
+  continued->push_back(letter);
+}
+
+long ReadInteger(TextReader& f, std::string* continued) {
   uint8_t c = f.Peek();
   while (c == ' ' || c == '\t') {
     f.Advance();
@@ -126,11 +133,20 @@ long ReadInteger(TextReader& f) {
     f.Advance();
     c = f.Peek();
   }
-  if (!IsDigit(c)) throw Failure{'R', 0, ""};
   long m = 0;
+  if (!IsDigit(c)) {
+    // Going on, the offending character is passed over; digits right after it count.
+    Continuable('R', continued);
+    f.Advance();
+    c = f.Peek();
+  }
   while (IsDigit(c)) {
     const long d = c - '0';
-    if (m > 214748364 || (m == 214748364 && d >= 8)) throw Failure{'R', 0, ""};
+    if (m > 214748364 || (m == 214748364 && d >= 8)) {
+      // Going on, the digits so far are the number; this digit stays unread.
+      Continuable('R', continued);
+      break;
+    }
     m = 10 * m + d;
     f.Advance();
     c = f.Peek();
@@ -141,12 +157,13 @@ long ReadInteger(TextReader& f) {
 }  // namespace
 
 ModelResult ModelConversion(const std::string& content, const std::string& name, char letter,
-                            const std::set<long>& exempt) {
+                            const std::set<long>& exempt, bool questions) {
   ModelResult r;
+  std::string* continued = questions ? &r.continued : nullptr;
   TextReader f(content, name);
   try {
     while (!f.AtEnd()) {
-      const long n = ReadInteger(f);
+      const long n = ReadInteger(f, continued);
       while (f.Peek() <= 32) f.Advance();
       const std::string text = f.ReadString(80);
       f.EndReadLine();
@@ -163,18 +180,23 @@ ModelResult ModelConversion(const std::string& content, const std::string& name,
   return r;
 }
 
-ExemptionsResult ModelExemptions(const std::string& content) {
+ExemptionsResult ModelExemptions(const std::string& content, bool questions) {
   ExemptionsResult r;
+  std::string* continued = questions ? &r.continued : nullptr;
   TextReader f(content, "MALVORIN.DAT");
   try {
     // One number from every line that holds a digit, starting at its first digit.
     while (!f.AtEnd() && !IsDigit(f.Peek())) f.Advance();
     while (!f.AtEnd()) {
-      const long n = ReadInteger(f);
+      const long n = ReadInteger(f, continued);
       f.EndReadLine();
       while (!f.AtEnd() && !IsDigit(f.Peek())) f.Advance();
-      if (n < 0 || n > 71) throw Failure{'V', 0, ""};
-      r.exempt.insert(n);
+      // Going on, a number out of range is left out.
+      if (n < 0 || n > 71) {
+        Continuable('V', continued);
+      } else {
+        r.exempt.insert(n);
+      }
     }
   } catch (const Failure& failure) {
     r.failed = true;

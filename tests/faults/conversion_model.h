@@ -13,13 +13,14 @@ struct ModelResult {
   char letter = 0;
   int ioCode = 0;
   std::string name;
+  std::string continued;  // the letters of the continuable failures gone on from, in order
 };
 
 // The catalogue `content` read as the file `name` (E:A.DIR), converted for drive letter
-// `letter` with the exempt numbers given. A continuable failure counts as fatal, as it does
-// when no question may be asked.
+// `letter` with the exempt numbers given. Without questions a continuable failure is fatal;
+// with them every question is answered yes.
 ModelResult ModelConversion(const std::string& content, const std::string& name, char letter,
-                            const std::set<long>& exempt);
+                            const std::set<long>& exempt, bool questions = false);
 
 struct ExemptionsResult {
   std::set<long> exempt;
@@ -27,9 +28,10 @@ struct ExemptionsResult {
   char letter = 0;
   int ioCode = 0;
   std::string name;
+  std::string continued;
 };
 
 // The exempt numbers that the malvorin.dat `content` gives, or the failure it meets.
-ExemptionsResult ModelExemptions(const std::string& content);
+ExemptionsResult ModelExemptions(const std::string& content, bool questions = false);
 
 }  // namespace faults

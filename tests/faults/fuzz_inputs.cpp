@@ -37,6 +37,52 @@ std::string FileNameProblem(const uint8_t* data, size_t size) {
   return "";
 }
 
+namespace {
+
+// How a run of the text-reading collection must end, as the conversion model works it out:
+// the exemptions first, then each catalogue; on the terminal every question answered yes.
+std::string DiffersFromModel(Sandbox& s, const RunInput& c, const RunResult& r, bool terminal) {
+  const ExemptionsResult e = ModelExemptions(c.exemptions, terminal);
+  ModelResult first, second;
+  if (!e.failed) first = ModelConversion(c.first, "E:A.DIR", 'E', e.exempt, terminal);
+  if (!e.failed && !first.failed)
+    second = ModelConversion(c.second, "E:B.DIR", 'E', e.exempt, terminal);
+  const bool failed = e.failed || first.failed || second.failed;
+  const std::string mode = terminal ? " on the terminal" : "";
+  const std::optional<std::string> copyA = s.Copy("A.DIR"), copyB = s.Copy("B.DIR");
+  if (copyA != (e.failed ? std::nullopt : std::optional(first.copy)))
+    return "copy" + mode + " [" + copyA.value_or("<none>") + "], worked out [" + first.copy + "]";
+  if (copyB != (e.failed || first.failed ? std::nullopt : std::optional(second.copy)))
+    return "second copy" + mode + " [" + copyB.value_or("<none>") + "], worked out [" +
+           second.copy + "]";
+  if (r.status != (failed ? 255 : 0))
+    return "status " + std::to_string(r.status) + mode + ", worked out " +
+           (failed ? "a failure" : "0");
+  // The reports: each continued failure, then the fatal one.
+  std::string letters = e.continued + first.continued + second.continued;
+  const size_t questions = letters.size();
+  const ModelResult last = e.failed       ? ModelResult{"", true, e.letter, e.ioCode, e.name, ""}
+                           : first.failed ? first
+                                          : second;
+  if (failed) letters.push_back(last.letter);
+  const ParseResult p = ParseReports(r.err, terminal);
+  std::string got;
+  for (const Report& report : p.reports) got.push_back(report.letter);
+  if (!p.ok() || got != letters)
+    return "reports" + mode + " [" + r.err + "], worked out " + letters;
+  for (size_t i = 0; i < questions; ++i)
+    if (!p.reports[i].continued) return "report " + std::to_string(i) + " not continued" + mode;
+  if (failed && (p.reports.back().continued || p.reports.back().ioCode != last.ioCode ||
+                 p.reports.back().name != last.name))
+    return "last report" + mode + " [" + r.err + "], worked out " + std::to_string(last.ioCode) +
+           " " + last.name;
+  if (terminal && r.out != std::string(questions, 'Y'))
+    return "echoed keys [" + r.out + "] for " + std::to_string(questions) + " questions";
+  return "";
+}
+
+}  // namespace
+
 std::string TextReadingProblem(Sandbox& s, const uint8_t* data, size_t size) {
   if (size == 0) return "";
   RunInput c{" E", "A.DIR\r\nB.DIR\r\n", "1 \\A.TXT\r\n", "2 \\B.TXT\r\n", "5\r\n", "", ""};
@@ -44,32 +90,14 @@ std::string TextReadingProblem(Sandbox& s, const uint8_t* data, size_t size) {
       std::string(reinterpret_cast<const char*>(data) + 1, size - 1);
   const RunResult r = s.Run(c);
   std::string problem = Contained(s, RunShapeProblem(r, c.tail));
+  if (problem.empty()) problem = DiffersFromModel(s, c, r, false);
   if (!problem.empty()) return problem;
-  // How the run ends, and the copies, as worked out independently: the exemptions first, then
-  // each catalogue.
-  const ExemptionsResult e = ModelExemptions(c.exemptions);
-  ModelResult first, second;
-  if (!e.failed) first = ModelConversion(c.first, "E:A.DIR", 'E', e.exempt);
-  if (!e.failed && !first.failed) second = ModelConversion(c.second, "E:B.DIR", 'E', e.exempt);
-  const bool failed = e.failed || first.failed || second.failed;
-  const std::optional<std::string> copyA = s.Copy("A.DIR"), copyB = s.Copy("B.DIR");
-  if (copyA != (e.failed ? std::nullopt : std::optional(first.copy)))
-    return "copy [" + copyA.value_or("<none>") + "], worked out [" + first.copy + "]";
-  if (copyB != (e.failed || first.failed ? std::nullopt : std::optional(second.copy)))
-    return "second copy [" + copyB.value_or("<none>") + "], worked out [" + second.copy + "]";
-  if (r.status != (failed ? 255 : 0))
-    return "status " + std::to_string(r.status) + ", worked out " + (failed ? "a failure" : "0");
-  if (failed) {
-    const char letter = e.failed ? e.letter : first.failed ? first.letter : second.letter;
-    const int code = e.failed ? e.ioCode : first.failed ? first.ioCode : second.ioCode;
-    const std::string name = e.failed ? e.name : first.failed ? first.name : second.name;
-    const ParseResult p = ParseReports(r.err);
-    if (p.reports.size() != 1 || p.reports[0].letter != letter || p.reports[0].ioCode != code ||
-        p.reports[0].name != name)
-      return "report [" + r.err + "], worked out " + std::string(1, letter) + " " +
-             std::to_string(code) + " " + name;
-  }
-  return "";
+  // Again on a terminal that answers yes to every question (while keys last).
+  c.keys = std::string(256, 'Y');
+  const RunResult t = s.RunOnTerminal(c);
+  problem = Contained(s, TerminalRunShapeProblem(t));
+  if (!problem.empty() || t.status == 130) return problem;
+  return DiffersFromModel(s, c, t, true);
 }
 
 std::string CollectionProblem(Sandbox& s, const uint8_t* data, size_t size) {

@@ -13,8 +13,8 @@ namespace faults {
 // with no lower-case letter, and a valid name's normal form is valid and normalises to itself.
 std::string FileNameProblem(const uint8_t* data, size_t size);
 // A catalogue, or when the first byte is odd malvorin.dat, of arbitrary bytes in an otherwise
-// good collection; the copies, the status and the report must be what the conversion model
-// works out.
+// good collection; the copies, the status and the reports must be what the conversion model
+// works out, once with no question possible and once on a terminal answering yes.
 std::string TextReadingProblem(Sandbox& s, const uint8_t* data, size_t size);
 // A collection cut from the input (CutCollection), with its faults.
 std::string CollectionProblem(Sandbox& s, const uint8_t* data, size_t size);
