@@ -1,0 +1,38 @@
+// Inputs the fuzzers found to crash the command, each run by the command itself: it must end
+// as a run ends (or refuse the medium as a usage error), never by a signal or a sanitizer.
+#include <gtest/gtest.h>
+
+#include "child_run.h"
+#include "report_shape.h"
+#include "workspace.h"
+
+namespace faults {
+namespace {
+
+std::string Regression(const std::string& file) {
+  return std::string(CATCONV_SOURCE_DIR) + "/tests/faults/regressions/" + file;
+}
+
+// An ISO 9660 image whose root directory ends in a record that claims a file identifier of 95
+// bytes in a record of 95 (at byte 1925 of the directory's only sector), so the identifier
+// would run 5 bytes past the sector: the image reader's directory listing (libiso9660's
+// iso9660_ifs_readdir) copies it with strncpy from its 2048-byte sector buffer and reads past
+// its end (heap-buffer-overflow under AddressSanitizer). The image must be refused, or read
+// without the broken record.
+TEST(Regressions, DISABLED_ImageDirectoryRecordPastItsSector) {
+  Workspace ws;
+  Workspace::Case c = ws.NewCase("regression");
+  ChildResult r = RunCatconv({"--drive", "C=" + c.current, "--drive",
+                              "E=" + Regression("directory-record-past-its-sector.iso"), "E"},
+                             c.dir);
+  EXPECT_EQ(r.signal, 0);
+  ASSERT_TRUE(r.status == 0 || r.status == 2 || r.status == 255) << r.status << " " << r.err;
+  if (r.status == 2) {
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;  // one line, the usage error
+  } else {
+    EXPECT_TRUE(ParseReports(r.err).ok()) << r.err;
+  }
+}
+
+}  // namespace
+}  // namespace faults
