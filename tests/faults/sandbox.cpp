@@ -27,13 +27,13 @@ namespace fs = std::filesystem;
 // would cost every run more in host path lookups; the layer's own tests cover the rest).
 constexpr int kLevels = 8;
 
-[[noreturn]] void Die(const std::string& why) {
+[[noreturn]] void Fail(const std::string& why) {
   throw std::runtime_error(why);
 }
 
 int Reopen(const std::string& path, int flags) {
   int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0644);
-  if (fd < 0) Die("cannot open " + path);
+  if (fd < 0) Fail("cannot open " + path);
   return fd;
 }
 
@@ -64,7 +64,7 @@ std::string MakeSandboxDir() {
   const char* base = std::getenv("TMPDIR");
   std::string dir = base && *base ? base : fs::is_directory("/dev/shm") ? "/dev/shm" : "/tmp";
   dir += "/catconv-fuzz-XXXXXX";
-  if (::mkdtemp(dir.data()) == nullptr) Die("cannot make " + dir);
+  if (::mkdtemp(dir.data()) == nullptr) Fail("cannot make " + dir);
   return dir;
 }
 
@@ -147,14 +147,14 @@ RunResult Sandbox::Run(const RunInput& c, const std::string* image) {
 RunResult Sandbox::RunOnTerminal(const RunInput& c) {
   dos::MachineConfig config = Prepare(c, nullptr);
   int master = -1, slave = -1;
-  if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) Die("openpty failed");
+  if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) Fail("openpty failed");
   termios mode{};
   ::tcgetattr(slave, &mode);
   ::cfmakeraw(&mode);
   ::tcsetattr(slave, TCSANOW, &mode);
   const std::string typed = c.keys.substr(0, 256) + "\x03";
   if (::write(master, typed.data(), typed.size()) != static_cast<ssize_t>(typed.size()))
-    Die("cannot type the keys");
+    Fail("cannot type the keys");
   config.hostStdin = slave;
   config.hostStdout = slave;
   RunResult r;
