@@ -28,16 +28,22 @@ void ConvertCatalogues(rt::Program& p, ToolVariables& v, uint8_t letter);
 
 bool IsExempt(const ToolVariables& v, int32_t n);
 
-// Called where the conversion loop has just written an entry's line. Takes the entries that
+// Called where the conversion loop has just written an entry's line. Converts the entries that
 // follow as long as each one, from the line end before it to the line end after it, lies in the
-// source's buffer: such an entry needs no DOS call to be read and meets no error, and the READ
-// and READLN statements would leave the source, the text string and the statement stack
-// exactly as this leaves them. An entry's line that also fits in the copy's buffer without
-// filling it is written here too, as the WRITELN would write it. Returns true when an entry
-// has been read (into text and n) whose line the statements must write; false when the next
-// entry is left to the statements untouched (the first of a buffer, an empty line, a Ctrl-Z, a
-// malformed number, text that crosses a line end).
-bool ReadWholeEntries(rt::Program& p, const ToolVariables& v, uint8_t letter,
-                      textio::FileVar source, textio::FileVar target, uint8_t* text, int32_t& n);
+// source's buffer and its line fits in the copy's buffer without filling it: such an entry needs
+// no DOS call and meets no error, and the statements would leave both files, the text string
+// and the statement stack exactly as this leaves them. Of the entry where it stops it takes the
+// number (into n) and the separator when they lie in the buffer, as the READ and the skip of
+// the separator would, and returns true: the READLN goes on from the first character of the
+// text. Returns false with that entry untouched otherwise (the first of a buffer, an empty line,
+// a Ctrl-Z, a malformed number, a number or separator that crosses the end of the buffer).
+bool TakeEntries(rt::Program& p, const ToolVariables& v, uint8_t letter, textio::FileVar source,
+                 textio::FileVar target, uint8_t* text, int32_t& n);
+
+// Called where the statements have read an entry (n and the text string). Writes its line as
+// the WRITELN would when it fits in the copy's buffer without filling it; returns false
+// otherwise, with nothing changed.
+bool WriteWholeLine(rt::Program& p, const ToolVariables& v, uint8_t letter, textio::FileVar target,
+                    const uint8_t* text, int32_t n);
 
 }  // namespace tool

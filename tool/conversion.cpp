@@ -119,12 +119,12 @@ void Conversion::ConvertCatalogue() {
     while (textio::Peek(p.At(), SourceFile) <= kLastSeparator) {
       textio::Advance(p.At(), SourceFile);
     }
-
+  read_text:  // an entry whose number was read straight from the buffer joins here
     textio::BeginReadLine(p.At());
     textio::SelectFile(p.At(), SourceFile);
     textio::ReadString(p.At(), text.Data(), kEntryTextLength);
     textio::EndStatement(p.At());
-  write_line:  // an entry read straight from the buffer joins here
+    if (WriteWholeLine(p, v, letter, TargetFile, text.Data(), n)) goto line_written;
     textio::BeginWriteLine(p.At());
     textio::SelectFile(p.At(), TargetFile);
     textio::WriteInteger(p.At(), n, 1);
@@ -135,7 +135,8 @@ void Conversion::ConvertCatalogue() {
     }
     textio::WriteString(p.At(), text.Data(), 0);
     textio::EndStatement(p.At());
-    if (ReadWholeEntries(p, v, letter, SourceFile, TargetFile, text.Data(), n)) goto write_line;
+  line_written:
+    if (TakeEntries(p, v, letter, SourceFile, TargetFile, text.Data(), n)) goto read_text;
   }
 }
 
@@ -154,7 +155,6 @@ void ConvertCatalogues(rt::Program& p, ToolVariables& v, uint8_t letter) {
                .CatalogueName = {}};
   c.ListPath[1] = letter;
   c.SourcePath[1] = letter;
-  c.SourcePath[2] = ':';
   textio::BindName(p.At(), c.ListFile, 1, c.ListPath.Data());
   textio::ResetFile(p.At(), c.ListFile, 1);
   while (c.NextCatalogueName()) c.ConvertCatalogue();
