@@ -29,13 +29,13 @@ std::string PlainName(const char* raw) {
 
 // Reads one directory into entries; false when the image cannot give it.
 bool ReadDirectory(iso9660_t* iso, const std::string& path, IsoNames names,
-                   std::vector<IsoEntry>& entries, bool* rockRidge) {
+                   std::vector<IsoEntry>& entries, bool& rockRidge) {
   CdioList_t* list = iso9660_ifs_readdir(iso, path.c_str());
   if (list == nullptr) return false;
   CdioListNode_t* node;
   _CDIO_LIST_FOREACH(node, list) {
     auto* stat = static_cast<iso9660_stat_t*>(_cdio_list_node_data(node));
-    if (rockRidge != nullptr && stat->rr.b3_rock == yep) *rockRidge = true;
+    if (stat->rr.b3_rock == yep) rockRidge = true;
     const char* raw = stat->filename;
     if (raw[0] == '\0' || std::strcmp(raw, ".") == 0 || std::strcmp(raw, "..") == 0) continue;
     IsoEntry entry;
@@ -50,17 +50,27 @@ bool ReadDirectory(iso9660_t* iso, const std::string& path, IsoNames names,
   return true;
 }
 
-// Reads the root directory of the tree the library chose, unless the volume descriptor puts
-// it past the end of the image: a damaged size that the library would allocate first.
-bool ReadRoot(iso9660_t* iso, uint64_t imageBytes, IsoNames names, std::vector<IsoEntry>& entries,
-              bool* rockRidge) {
-  iso9660_stat_t* root = iso9660_ifs_stat(iso, "/");
-  if (root == nullptr) return false;
-  const bool fits =
-      uint64_t{static_cast<uint32_t>(root->lsn)} * IsoImage::kSectorBytes + root->size <=
-      imageBytes;
-  iso9660_stat_free(root);
-  return fits && ReadDirectory(iso, "/", names, entries, rockRidge);
+// A directory record: its length, then 31 bytes of extent, size, date and flags, then the
+// length of its identifier, the identifier, a pad byte when that length is even, and what
+// is left of the record is its System Use area.
+constexpr uint32_t kRecordHead = 33;
+constexpr uint32_t kIdentifierLengthAt = 32;
+
+// True when each record of the sector lies wholly inside it, identifier and System Use area
+// inside the record. A record does not cross a sector boundary: a zero length byte says that
+// the rest of the sector is padding.
+bool RecordsFitSector(const uint8_t* sector) {
+  uint32_t at = 0;
+  while (at < IsoImage::kSectorBytes) {
+    const uint32_t length = sector[at];
+    if (length == 0) return true;
+    if (length < kRecordHead || at + length > IsoImage::kSectorBytes) return false;
+    const uint32_t identifier = sector[at + kIdentifierLengthAt];
+    const uint32_t systemUse = kRecordHead + identifier + (identifier % 2 == 0 ? 1 : 0);
+    if (systemUse > length) return false;
+    at += length;
+  }
+  return true;
 }
 
 }  // namespace
@@ -72,43 +82,35 @@ std::unique_ptr<IsoImage> IsoImage::Open(const std::string& hostPath, std::strin
     reason = "not a regular file";
     return nullptr;
   }
+  const uint64_t imageBytes = static_cast<uint64_t>(st.st_size);
   // Rock Ridge lives in the primary tree; the library reads it there unless asked for Joliet,
   // whose tree has no Rock Ridge entries. So the primary tree is looked at first.
-  std::vector<IsoEntry> root;
-  bool rockRidge = false;
   iso9660_t* iso = iso9660_open_ext(hostPath.c_str(), ISO_EXTENSION_ROCK_RIDGE);
   if (iso == nullptr) {
     reason = "not a readable ISO 9660 image";
     return nullptr;
   }
-  const uint64_t imageBytes = static_cast<uint64_t>(st.st_size);
-  if (!ReadRoot(iso, imageBytes, IsoNames::kPlain, root, &rockRidge)) {
-    iso9660_close(iso);
+  std::unique_ptr<IsoImage> image(new IsoImage(iso, IsoNames::kPlain, imageBytes));
+  if (image->List(RootPath()).IsError()) {
     reason = "not a readable ISO 9660 image (its root directory cannot be read)";
     return nullptr;
   }
-  IsoNames names = IsoNames::kRockRidge;
-  if (!rockRidge) {
-    names = IsoNames::kPlain;
-    iso9660_t* joliet = iso9660_open_ext(hostPath.c_str(), ISO_EXTENSION_JOLIET);
-    std::vector<IsoEntry> jolietRoot;
-    if (joliet != nullptr && iso9660_ifs_get_joliet_level(joliet) > 0 &&
-        ReadRoot(joliet, imageBytes, IsoNames::kJoliet, jolietRoot, nullptr)) {
-      iso9660_close(iso);
-      iso = joliet;
-      names = IsoNames::kJoliet;
-    } else if (joliet != nullptr) {
-      iso9660_close(joliet);
-    }
+  if (image->rockRidge_) {
+    // The root was listed under its ISO 9660 names; it is listed again under the others.
+    image->names_ = IsoNames::kRockRidge;
+    image->directories_.clear();
+  } else if (iso9660_t* joliet = iso9660_open_ext(hostPath.c_str(), ISO_EXTENSION_JOLIET)) {
+    const bool hasJoliet = iso9660_ifs_get_joliet_level(joliet) > 0;
+    std::unique_ptr<IsoImage> jolietImage(new IsoImage(joliet, IsoNames::kJoliet, imageBytes));
+    if (hasJoliet && !jolietImage->List(RootPath()).IsError()) image = std::move(jolietImage);
   }
-  std::unique_ptr<IsoImage> image(new IsoImage(iso, names));
   image->device_ = st.st_dev;
   image->inode_ = st.st_ino;
-  image->imageBytes_ = imageBytes;
   return image;
 }
 
-IsoImage::IsoImage(_iso9660_s* iso, IsoNames names) : iso_(iso), names_(names) {
+IsoImage::IsoImage(_iso9660_s* iso, IsoNames names, uint64_t imageBytes)
+    : iso_(iso), names_(names), imageBytes_(imageBytes) {
   for (Run& run : runs_) run.bytes = std::make_unique<uint8_t[]>(kSectorsPerRun * kSectorBytes);
 }
 
@@ -120,20 +122,38 @@ ErrorOr<const std::vector<IsoEntry>*> IsoImage::List(const std::string& path) {
   auto found = directories_.find(path);
   if (found != directories_.end()) return &found->second;
   if (unreadable_.count(path) != 0) return DosError::kReadFault;
-  // A damaged directory entry can claim gigabytes, which the library would allocate before
-  // it finds them missing; a directory that ends past the end of the image cannot be read.
-  auto extent = extents_.find(path);
   std::vector<IsoEntry> entries;
-  if ((extent != extents_.end() &&
-       uint64_t{extent->second.first} * kSectorBytes + extent->second.second > imageBytes_) ||
-      !ReadDirectory(iso_, path, names_, entries, nullptr)) {
+  if (!RecordsSound(path) || !ReadDirectory(iso_, path, names_, entries, rockRidge_)) {
     unreadable_.insert(path);
     return DosError::kReadFault;
   }
-  for (const IsoEntry& entry : entries) {
-    if (entry.isDirectory) extents_[PathOf(path, entry)] = {entry.lsn, entry.size};
-  }
   return &directories_.emplace(path, std::move(entries)).first->second;
+}
+
+// The library lists a directory from the sectors that its path leads to, trusting the
+// records it finds there and in each directory on the way; so those records are checked
+// here first, each directory's parent before it.
+bool IsoImage::RecordsSound(const std::string& path) {
+  if (path != RootPath()) {
+    const size_t slash = path.rfind('/', path.size() - 2);
+    if (slash == std::string::npos || List(path.substr(0, slash + 1)).IsError()) return false;
+  }
+  iso9660_stat_t* stat = iso9660_ifs_stat(iso_, path.c_str());
+  if (stat == nullptr) return false;
+  const uint64_t lsn = static_cast<uint32_t>(stat->lsn);
+  const uint64_t sectors = stat->secsize;
+  iso9660_stat_free(stat);
+  // A damaged record can claim gigabytes, which the library would allocate before it found
+  // them missing; a directory that ends past the end of the image cannot be read.
+  if ((lsn + sectors) * kSectorBytes > imageBytes_) return false;
+  uint8_t sector[kSectorBytes];
+  for (uint64_t s = 0; s < sectors; ++s) {
+    if (Read(static_cast<uint32_t>(lsn), s * kSectorBytes, sector, kSectorBytes).IsError() ||
+        !RecordsFitSector(sector)) {
+      return false;
+    }
+  }
+  return true;
 }
 
 const IsoImage::Run* IsoImage::RunFor(uint64_t sector) {

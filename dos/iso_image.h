@@ -55,7 +55,8 @@ class IsoImage {
     return directory + entry.libName + "/";
   }
   // The entries of the directory at path, in the image's own order. Error 30 when the image
-  // cannot give that directory.
+  // cannot give that directory: its sectors, or those of a directory on its path, are missing
+  // or hold a record that does not fit its sector.
   ErrorOr<const std::vector<IsoEntry>*> List(const std::string& path);
 
   // Copies count bytes from offset bytes into the extent that starts at sector lsn. Error 30
@@ -73,8 +74,11 @@ class IsoImage {
     std::unique_ptr<uint8_t[]> bytes;
   };
 
-  IsoImage(_iso9660_s* iso, IsoNames names);
+  IsoImage(_iso9660_s* iso, IsoNames names, uint64_t imageBytes);
   const Run* RunFor(uint64_t sector);
+  // True when the records of the directory at path, and of each directory on its way, lie
+  // wholly inside their sectors, and its sectors inside the image.
+  bool RecordsSound(const std::string& path);
 
   _iso9660_s* iso_;
   IsoNames names_;
@@ -82,10 +86,10 @@ class IsoImage {
   ino_t inode_ = 0;
   uint64_t imageBytes_ = 0;
   std::map<std::string, std::vector<IsoEntry>> directories_;
-  // Where each directory known so far lies (sector, bytes), and the directories the image
-  // could not give, so that a damaged one costs one attempt, not one per name.
-  std::map<std::string, std::pair<uint32_t, uint32_t>> extents_;
+  // The directories the image could not give, so that a damaged one costs one attempt, not
+  // one per name.
   std::set<std::string> unreadable_;
+  bool rockRidge_ = false;  // an entry listed so far carries Rock Ridge fields
   Run runs_[kRuns];
   uint64_t useClock_ = 0;
   uint64_t runReads_ = 0;

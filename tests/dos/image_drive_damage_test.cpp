@@ -2,6 +2,8 @@
 // random. The drive answers with a usage reason or DOS errors, never with a crash.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <random>
@@ -197,6 +199,143 @@ TEST_F(DamagedImages, RandomDamageGivesDosErrorsNeverACrash) {
     }
   }
   EXPECT_GT(opened, 0);  // the damage left some images readable enough to be drives
+}
+
+// Directory records that claim more than their sector holds. The library would trust them and
+// read past its copy of the sector; the drive checks each directory's records first and
+// treats a directory that fails as unreadable.
+class DamagedRecords : public testing::Test {
+ protected:
+  // Enough 8.3 names of 48-byte records to fill one sector all but its last few bytes.
+  static constexpr int kFilling = 41;
+
+  void SetUp() override {
+    if (!image_test::HaveXorriso()) GTEST_SKIP() << image_test::kNoXorriso;
+  }
+
+  static std::string FileName(int i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "FILE%04d.DAT", i);
+    return name;
+  }
+
+  // An image of a tree with kFilling files in the folder at prefix ("" or "SUB/"), a root
+  // file, and a folder whose records take several sectors.
+  std::string Build(const std::string& prefix) {
+    image_test::TempFolder tree;
+    for (int i = 1; i <= kFilling; ++i) tree.Write(prefix + FileName(i), "in " + FileName(i));
+    if (!prefix.empty()) {
+      tree.Write("ROOT.TXT", "root");
+      for (int i = 1; i <= 100; ++i) tree.Write("MANY/" + FileName(i), FileName(i));
+    }
+    const std::string path = folder_.Path() + "/records.iso";
+    EXPECT_TRUE(image_test::BuildImage(tree.Path(), ImageKind::kPlainLevel1, path));
+    return path;
+  }
+
+  // The byte offset in the image of the last record in the first sector of the directory
+  // (the root's when directory is "").
+  static size_t LastRecord(const std::string& path, const std::string& directory) {
+    const std::string bytes = image_test::ReadHostFile(path);
+    // The root's record lies 156 bytes into the volume descriptor in sector 16; its extent
+    // starts 2 bytes into it, least significant byte first.
+    uint32_t lsn = 0;
+    for (int i = 3; i >= 0; --i) lsn = lsn << 8 | static_cast<uint8_t>(bytes[16 * 2048 + 158 + i]);
+    if (!directory.empty()) {
+      std::string reason;
+      auto image = dos::IsoImage::Open(path, reason);
+      for (const dos::IsoEntry& e : *image->List(dos::IsoImage::RootPath()).Value()) {
+        if (e.name == directory) lsn = e.lsn;
+      }
+    }
+    size_t at = size_t{lsn} * 2048;
+    size_t last = at;
+    while (at < (size_t{lsn} + 1) * 2048 && bytes[at] != 0) {
+      last = at;
+      at += static_cast<uint8_t>(bytes[at]);
+    }
+    return last;
+  }
+
+  image_test::TempFolder folder_;
+};
+
+// Damage done to a record, given its first byte and where it starts in its sector. Its
+// identifier length is the byte at 32, the identifier follows.
+struct RecordDamage {
+  const char* what;
+  void (*apply)(uint8_t* record, size_t within);
+};
+
+const RecordDamage kRecordDamage[] = {
+    {"its identifier runs 5 bytes past the sector, no NUL on the way",
+     [](uint8_t* record, size_t within) {
+       record[32] = static_cast<uint8_t>(2048 - within - 33 + 5);
+       std::memset(record + 33, 'X', 2048 - within - 33);
+     }},
+    {"the record runs 5 bytes past the sector",
+     [](uint8_t* record, size_t within) { record[0] = static_cast<uint8_t>(2048 - within + 5); }},
+    {"the record is shorter than its fixed part",
+     [](uint8_t* record, size_t) {
+       record[0] = 32;
+       record[32] = 0;
+     }},
+    {"its even identifier leaves no room for the pad byte",
+     [](uint8_t* record, size_t) { record[0] = static_cast<uint8_t>(33 + record[32]); }},
+};
+
+std::string Damaged(const std::string& whole, size_t record, const RecordDamage& damage) {
+  std::string bytes = whole;
+  damage.apply(reinterpret_cast<uint8_t*>(bytes.data() + record), record % 2048);
+  return bytes;
+}
+
+TEST_F(DamagedRecords, ASubdirectoryWithABrokenRecordIsAReadFault) {
+  const std::string path = Build("SUB/");
+  const std::string whole = image_test::ReadHostFile(path);
+  const size_t record = LastRecord(path, "SUB");
+  // The last of the records fills the sector to within a record's length of its end; its
+  // identifier ("FILE0041.DAT;1") is even, so a pad byte follows it.
+  ASSERT_EQ(static_cast<uint8_t>(whole[record]), 48);
+  ASSERT_GT(record % 2048 + 48, 2048u - 48);
+  const std::string damaged = folder_.Path() + "/damaged.iso";
+  for (const RecordDamage& damage : kRecordDamage) {
+    SCOPED_TRACE(damage.what);
+    image_test::WriteHostFile(damaged, Damaged(whole, record, damage));
+    auto drive = dos::MakeImageDrive(damaged);
+    for (const dos::DosParts& parts :
+         {dos::DosParts{"SUB", "FILE0001.DAT"}, dos::DosParts{"SUB", "NONE.DAT"},
+          dos::DosParts{"SUB", "FILE0001.DAT"}}) {
+      auto opened = drive->Open(parts);
+      ASSERT_TRUE(opened.IsError()) << parts.back();
+      EXPECT_EQ(opened.Error(), DosError::kReadFault) << parts.back();
+    }
+    // The rest of the disc reads, the directory of several sectors to its last name.
+    for (const dos::DosParts& parts :
+         {dos::DosParts{"ROOT.TXT"}, dos::DosParts{"MANY", "FILE0100.DAT"}}) {
+      auto opened = drive->Open(parts);
+      ASSERT_FALSE(opened.IsError()) << parts.back();
+      uint8_t buffer[32];
+      EXPECT_GT(opened.Value()->Read(buffer, sizeof buffer).Value(), 0) << parts.back();
+    }
+  }
+  // Undamaged, the same directory reads.
+  EXPECT_FALSE(dos::MakeImageDrive(path)->Open({"SUB", "FILE0041.DAT"}).IsError());
+}
+
+TEST_F(DamagedRecords, ARootWithABrokenRecordIsRefused) {
+  const std::string path = Build("");
+  const std::string whole = image_test::ReadHostFile(path);
+  const size_t record = LastRecord(path, "");
+  ASSERT_EQ(static_cast<uint8_t>(whole[record]), 48);
+  ASSERT_GT(record % 2048 + 48, 2048u - 48);
+  const std::string damaged = folder_.Path() + "/damaged.iso";
+  for (const RecordDamage& damage : kRecordDamage) {
+    image_test::WriteHostFile(damaged, Damaged(whole, record, damage));
+    EXPECT_EQ(Refusal(damaged),
+              damaged + ": not a readable ISO 9660 image (its root directory cannot be read)")
+        << damage.what;
+  }
 }
 
 }  // namespace
