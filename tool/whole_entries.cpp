@@ -29,12 +29,9 @@ bool IsDigit(uint8_t c) {
 bool PutLine(rt::Program& p, const ToolVariables& v, uint8_t letter, RawBlock target,
              dos::FarPtr targetAt, int32_t n, const uint8_t* text, uint8_t length) {
   // The number at width 1, TAB, the prefix unless exempt, the text, CR LF.
-  uint8_t digits[10];
-  uint8_t count = 0;
-  for (uint32_t m = n < 0 ? 0u - static_cast<uint32_t>(n) : static_cast<uint32_t>(n);; m /= 10) {
-    digits[count++] = static_cast<uint8_t>('0' + m % 10);
-    if (m < 10) break;
-  }
+  uint32_t magnitude = n < 0 ? 0u - static_cast<uint32_t>(n) : static_cast<uint32_t>(n);
+  uint32_t count = 1;
+  for (uint32_t power = 10; count < 10 && magnitude >= power; power *= 10) ++count;
   const bool prefixed = !IsExempt(v, n);
   const uint32_t lineLength = (n < 0 ? 1u : 0u) + count + 1u + (prefixed ? 2u : 0u) + length + 2u;
   const uint16_t room = target.Get16(field::kRemaining);
@@ -43,7 +40,9 @@ bool PutLine(rt::Program& p, const ToolVariables& v, uint8_t letter, RawBlock ta
 
   uint8_t* o = p.memory.At({out, target.Get16(field::kBuffer + 2)});
   if (n < 0) *o++ = '-';
-  while (count != 0) *o++ = digits[--count];
+  for (uint32_t i = count; i-- != 0; magnitude /= 10)
+    o[i] = static_cast<uint8_t>('0' + magnitude % 10);
+  o += count;
   *o++ = kTab;
   if (prefixed) {
     *o++ = letter;
