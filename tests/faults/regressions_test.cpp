@@ -19,7 +19,7 @@ std::string Regression(const std::string& file) {
 // iso9660_ifs_readdir) copies it with strncpy from its 2048-byte sector buffer and reads past
 // its end (heap-buffer-overflow under AddressSanitizer). The image must be refused, or read
 // without the broken record.
-TEST(Regressions, DISABLED_ImageDirectoryRecordPastItsSector) {
+TEST(Regressions, ImageDirectoryRecordPastItsSector) {
   Workspace ws;
   Workspace::Case c = ws.NewCase("regression");
   ChildResult r = RunCatconv({"--drive", "C=" + c.current, "--drive",
