@@ -37,6 +37,10 @@ bool IsExempt(const ToolVariables& v, int32_t n);
 // the separator would, and returns true: the READLN goes on from the first character of the
 // text. Returns false with that entry untouched otherwise (the first of a buffer, an empty line,
 // a Ctrl-Z, a malformed number, a number or separator that crosses the end of the buffer).
+// Whether TakeEntries and WriteWholeLine do anything; tests turn them off to compare whole runs
+// with those of the statements alone.
+inline bool WholeEntriesOn = true;
+
 bool TakeEntries(rt::Program& p, const ToolVariables& v, uint8_t letter, textio::FileVar source,
                  textio::FileVar target, uint8_t* text, int32_t& n);
 

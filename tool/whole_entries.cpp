@@ -177,7 +177,9 @@ bool TakeEntries(rt::Program& p, const ToolVariables& v, uint8_t letter, textio:
   // The source as AtEnd and Peek find it: a text file read byte by byte. The statements push
   // one level, which must be free.
   dos::FarPtr sourceAt, targetAt;
-  if (p.statementCount >= 4 || !textio::BlockOf(p, source, sourceAt)) return false;
+  if (!WholeEntriesOn || p.statementCount >= 4 || !textio::BlockOf(p, source, sourceAt)) {
+    return false;
+  }
   Entries e{p,        v,
             letter,   RawBlock::Of(p, textio::Block(p.memory, sourceAt)),
             sourceAt, Copy(p, target, targetAt),
@@ -207,7 +209,7 @@ bool WriteWholeLine(rt::Program& p, const ToolVariables& v, uint8_t letter, text
                     const uint8_t* text, int32_t n) {
   dos::FarPtr targetAt;
   const RawBlock t = Copy(p, target, targetAt);
-  if (p.statementCount >= 4 || t.at == nullptr) return false;
+  if (!WholeEntriesOn || p.statementCount >= 4 || t.at == nullptr) return false;
   return PutLine(p, v, letter, t, targetAt, n, text + 1, text[0]);
 }
 
