@@ -5,8 +5,10 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
@@ -152,17 +154,24 @@ RunResult Sandbox::RunOnTerminal(const RunInput& c) {
   ::tcgetattr(slave, &mode);
   ::cfmakeraw(&mode);
   ::tcsetattr(slave, TCSANOW, &mode);
+  // The fuzzer's timer signal may interrupt the write, or cut it short.
   const std::string typed = c.keys.substr(0, 256) + "\x03";
-  if (::write(master, typed.data(), typed.size()) != static_cast<ssize_t>(typed.size()))
-    Fail("cannot type the keys");
+  for (size_t done = 0; done < typed.size();) {
+    const ssize_t n = ::write(master, typed.data() + done, typed.size() - done);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+    } else if (n < 0 && errno != EINTR) {
+      Fail(std::string("cannot type the keys: ") + std::strerror(errno));
+    }
+  }
   config.hostStdin = slave;
   config.hostStdout = slave;
   RunResult r;
   Execute(config, r);
   ::fcntl(master, F_SETFL, O_NONBLOCK);
   char buf[4096];
-  for (ssize_t n; (n = ::read(master, buf, sizeof buf)) > 0;)
-    r.out.append(buf, static_cast<size_t>(n));
+  for (ssize_t n; (n = ::read(master, buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR);)
+    if (n > 0) r.out.append(buf, static_cast<size_t>(n));
   ::close(slave);
   ::close(master);
   return r;
