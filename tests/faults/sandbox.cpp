@@ -160,7 +160,7 @@ RunResult Sandbox::RunOnTerminal(const RunInput& c) {
     const ssize_t n = ::write(master, typed.data() + done, typed.size() - done);
     if (n > 0) {
       done += static_cast<size_t>(n);
-    } else if (n < 0 && errno != EINTR) {
+    } else if (n == 0 || errno != EINTR) {
       Fail(std::string("cannot type the keys: ") + std::strerror(errno));
     }
   }
