@@ -41,13 +41,14 @@ bool IsExempt(const ToolVariables& v, int32_t n);
 // with those of the statements alone.
 inline bool WholeEntriesOn = true;
 
+// `here` is the location of the call: the WRITELN's calls lie at fixed lines around it.
 bool TakeEntries(rt::Program& p, const ToolVariables& v, uint8_t letter, textio::FileVar source,
-                 textio::FileVar target, uint8_t* text, int32_t& n);
+                 textio::FileVar target, uint8_t* text, int32_t& n, rt::CallSite here = {});
 
 // Called where the statements have read an entry (n and the text string). Writes its line as
 // the WRITELN would when it fits in the copy's buffer without filling it; returns false
 // otherwise, with nothing changed.
 bool WriteWholeLine(rt::Program& p, const ToolVariables& v, uint8_t letter, textio::FileVar target,
-                    const uint8_t* text, int32_t n);
+                    const uint8_t* text, int32_t n, rt::CallSite here = {});
 
 }  // namespace tool

@@ -125,7 +125,7 @@ void Conversion::ConvertCatalogue() {
     textio::ReadString(p.At(), text.Data(), kEntryTextLength);
     textio::EndStatement(p.At());
     if (WriteWholeLine(p, v, letter, TargetFile, text.Data(), n)) goto line_written;
-    textio::BeginWriteLine(p.At());
+    textio::BeginWriteLine(p.At());  // the calls to line_written are located by line, keep them
     textio::SelectFile(p.At(), TargetFile);
     textio::WriteInteger(p.At(), n, 1);
     textio::WriteChar(p.At(), kTab, 1);

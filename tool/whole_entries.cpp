@@ -24,24 +24,52 @@ bool IsDigit(uint8_t c) {
   return c >= '0' && c <= '9';
 }
 
-// Writes an entry's line as the WRITELN does when the line fits in the copy's buffer without
-// filling it (a line that fills it is flushed by the statements, where they fill it).
+// The report locations of the WRITELN's calls, in order: WriteInteger, WriteChar of the TAB,
+// of the letter and of the colon, WriteString, EndStatement.
+struct WriteCalls {
+  uint32_t location[6];
+};
+
+// Writes an entry's line as the WRITELN does. When the line fills the copy's buffer, the buffer
+// goes to DOS at the byte that fills it, from the state that the statement would be in there:
+// the call in progress as the report location, the statement open, AtLineEnd cleared by the
+// items before, the filling byte as LookAhead. Without calls to name, such a line is left to
+// the statements (false, nothing changed).
 bool PutLine(rt::Program& p, const ToolVariables& v, uint8_t letter, RawBlock target,
-             dos::FarPtr targetAt, int32_t n, const uint8_t* text, uint8_t length) {
+             dos::FarPtr targetAt, int32_t n, const uint8_t* text, uint8_t length,
+             const WriteCalls* calls) {
   // The number at width 1, TAB, the prefix unless exempt, the text, CR LF.
   uint32_t magnitude = n < 0 ? 0u - static_cast<uint32_t>(n) : static_cast<uint32_t>(n);
   uint32_t count = 1;
   for (uint32_t power = 10; count < 10 && magnitude >= power; power *= 10) ++count;
   const bool prefixed = !IsExempt(v, n);
-  const uint32_t lineLength = (n < 0 ? 1u : 0u) + count + 1u + (prefixed ? 2u : 0u) + length + 2u;
+  const uint32_t number = (n < 0 ? 1u : 0u) + count;
+  // Where each call's bytes end in the line.
+  const uint32_t ends[6] = {number,
+                            number + 1u,
+                            number + (prefixed ? 2u : 1u),
+                            number + (prefixed ? 3u : 1u),
+                            number + (prefixed ? 3u : 1u) + length,
+                            number + (prefixed ? 3u : 1u) + length + 2u};
+  const uint32_t lineLength = ends[5];
   const uint16_t room = target.Get16(field::kRemaining);
   const uint16_t out = target.Get16(field::kCursor);
-  if (lineLength >= room || uint32_t{out} + room > 0x10000u) return false;
+  const uint16_t segment = target.Get16(field::kBuffer + 2);
+  if (uint32_t{out} + room > 0x10000u || room == 0) return false;
+  const bool fills = lineLength >= room;
+  if (fills &&
+      (calls == nullptr ||
+       uint32_t{target.Get16(field::kBuffer)} + target.Get16(field::kBufferSize) > 0x10000u ||
+       lineLength - room >= target.Get16(field::kBufferSize))) {
+    return false;
+  }
 
-  uint8_t* o = p.memory.At({out, target.Get16(field::kBuffer + 2)});
+  uint8_t line[11 + 3 + 255 + 2];
+  uint8_t* o = line;
   if (n < 0) *o++ = '-';
-  for (uint32_t i = count; i-- != 0; magnitude /= 10)
+  for (uint32_t i = count; i-- != 0; magnitude /= 10) {
     o[i] = static_cast<uint8_t>('0' + magnitude % 10);
+  }
   o += count;
   *o++ = kTab;
   if (prefixed) {
@@ -52,9 +80,34 @@ bool PutLine(rt::Program& p, const ToolVariables& v, uint8_t letter, RawBlock ta
   o += length;
   *o++ = kCR;
   *o = kLF;
+
+  uint32_t done = 0;
+  uint16_t at = out;
+  uint16_t left = room;
+  if (fills) {
+    std::memcpy(p.memory.At({out, segment}), line, room);
+    uint32_t call = 0;
+    while (ends[call] < room) ++call;  // the call that puts the filling byte
+    uint8_t state = target.at[field::kState];
+    if (call != 0) state = static_cast<uint8_t>(state & ~textio::kAtLineEnd);
+    target.at[field::kState] = state;
+    target.at[field::kLookAhead] = line[room - 1];
+    target.Put16(field::kCursor, static_cast<uint16_t>(out + room));
+    target.Put16(field::kRemaining, 0);
+    p.StatementStack[p.statementCount++] = {rt::StatementKind::kWriteLine, targetAt};
+    p.CallerLocation = calls->location[call];
+    textio::FlushBuffer(p, textio::Block(p.memory, targetAt));
+    --p.statementCount;
+    p.CallerLocation = calls->location[5];
+    done = room;
+    at = target.Get16(field::kCursor);
+    left = target.Get16(field::kRemaining);
+  }
+  const uint32_t rest = lineLength - done;
+  std::memcpy(p.memory.At({at, segment}), line + done, rest);
   // The copy as the WRITELN leaves it: its last byte the LF of a complete line.
-  target.Put16(field::kCursor, static_cast<uint16_t>(out + lineLength));
-  target.Put16(field::kRemaining, static_cast<uint16_t>(room - lineLength));
+  target.Put16(field::kCursor, static_cast<uint16_t>(at + rest));
+  target.Put16(field::kRemaining, static_cast<uint16_t>(left - rest));
   target.at[field::kLookAhead] = kLF;
   target.at[field::kState] = static_cast<uint8_t>(target.at[field::kState] | textio::kAtLineEnd);
   p.StatementStack[p.statementCount] = {rt::StatementKind::kWriteLine, targetAt};
@@ -173,7 +226,10 @@ void Entries::TakeRead(uint8_t* text) {
 }  // namespace
 
 bool TakeEntries(rt::Program& p, const ToolVariables& v, uint8_t letter, textio::FileVar source,
-                 textio::FileVar target, uint8_t* text, int32_t& n) {
+                 textio::FileVar target, uint8_t* text, int32_t& n, rt::CallSite here) {
+  // The WRITELN's calls come before this call in the conversion loop.
+  const WriteCalls calls{{here.location - 9, here.location - 8, here.location - 6,
+                          here.location - 5, here.location - 3, here.location - 2}};
   // The source as AtEnd and Peek find it: a text file read byte by byte. The statements push
   // one level, which must be free.
   dos::FarPtr sourceAt, targetAt;
@@ -193,7 +249,7 @@ bool TakeEntries(rt::Program& p, const ToolVariables& v, uint8_t letter, textio:
     const Found found = e.Find();
     if (found == Found::kNothing) return false;
     if (found == Found::kWholeEntry &&
-        PutLine(p, v, letter, e.target, targetAt, e.n, e.Data() + e.start, e.length)) {
+        PutLine(p, v, letter, e.target, targetAt, e.n, e.Data() + e.start, e.length, &calls)) {
       e.TakeRead(text);
       continue;
     }
@@ -206,11 +262,14 @@ bool TakeEntries(rt::Program& p, const ToolVariables& v, uint8_t letter, textio:
 }
 
 bool WriteWholeLine(rt::Program& p, const ToolVariables& v, uint8_t letter, textio::FileVar target,
-                    const uint8_t* text, int32_t n) {
+                    const uint8_t* text, int32_t n, rt::CallSite here) {
   dos::FarPtr targetAt;
   const RawBlock t = Copy(p, target, targetAt);
   if (!WholeEntriesOn || p.statementCount >= 4 || t.at == nullptr) return false;
-  return PutLine(p, v, letter, t, targetAt, n, text + 1, text[0]);
+  // The WRITELN's calls follow this call in the conversion loop.
+  const WriteCalls calls{{here.location + 3, here.location + 4, here.location + 6,
+                          here.location + 7, here.location + 9, here.location + 10}};
+  return PutLine(p, v, letter, t, targetAt, n, text + 1, text[0], &calls);
 }
 
 }  // namespace tool

@@ -30,7 +30,7 @@ struct Catalogue {
 // Entries of every shape the conversion meets in well-formed catalogues, with the copy that
 // the rules give for them: the number without sign or leading zeros, TAB, E: unless exempt (5
 // and 7 are), the first 80 characters of the text, CR LF.
-Catalogue MakeCatalogue(uint32_t seed, int entries) {
+Catalogue MakeCatalogue(uint32_t seed, int entries, uint32_t longestText = 70) {
   static const char* const kSeparators[] = {" ", "\t", "  ", " \t ", "\t\t"};
   static const char* const kLineEnds[] = {"\r\n", "\r\n", "\n", "\r", "\r\n\n"};
   Seeded r{seed};
@@ -42,7 +42,7 @@ Catalogue MakeCatalogue(uint32_t seed, int entries) {
     std::string number = std::to_string(n);
     if (n > 0 && r.Next(6) == 0) number = (r.Next(2) == 0 ? "+" : "00") + number;
     std::string text;
-    const uint32_t length = 1 + r.Next(r.Next(10) == 0 ? 130 : 70);
+    const uint32_t length = 1 + r.Next(r.Next(10) == 0 ? 130 : longestText);
     for (uint32_t k = 0; k < length; ++k) {
       text += k == 0 ? '\\' : "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789\\._- \t"[r.Next(42)];
     }
@@ -116,7 +116,7 @@ void ExpectSame(const Observed& fast, const Observed& plain, const std::string& 
 // size: the run, its reports (with their locations), its copies and its DOS calls are those of
 // the statements alone. Some entries are malformed, answered with Y on a terminal.
 TEST(ConversionBuffers, RunsAreThoseOfTheStatementsAloneWhateverFails) {
-  const std::string catalogue = MakeCatalogue(7, 120).source +
+  const std::string catalogue = MakeCatalogue(7, 120).source + MakeCatalogue(9, 300, 3).source +
                                 "x5 \\BAD\r\n\r\n12\r\n \\NEXT\r\n99999999999 \\BIG\r\n" +
                                 MakeCatalogue(8, 40).source + "\r\n";
   for (const std::optional<std::string>& a :
