@@ -33,7 +33,9 @@ HostFile::HostFile(int fd, bool owned) : fd_(fd), owned_(owned) {
       buffered_ = owned_;
     }
   }
-  if (buffered_) buffer_ = std::make_unique<uint8_t[]>(kBufferBytes);
+  // Left uninitialised: only bytes read from the host or handed over by the program are ever
+  // looked at, and untouched pages need not become resident.
+  if (buffered_) buffer_.reset(new uint8_t[kBufferBytes]);
 }
 
 HostFile::~HostFile() {

@@ -64,8 +64,9 @@ bool PutLine(rt::Program& p, const ToolVariables& v, uint8_t letter, RawBlock ta
     return false;
   }
 
+  // The line, straight into the buffer when it fits there.
   uint8_t line[11 + 3 + 255 + 2];
-  uint8_t* o = line;
+  uint8_t* o = fills ? line : p.memory.At({out, segment});
   if (n < 0) *o++ = '-';
   for (uint32_t i = count; i-- != 0; magnitude /= 10) {
     o[i] = static_cast<uint8_t>('0' + magnitude % 10);
@@ -104,7 +105,7 @@ bool PutLine(rt::Program& p, const ToolVariables& v, uint8_t letter, RawBlock ta
     left = target.Get16(field::kRemaining);
   }
   const uint32_t rest = lineLength - done;
-  std::memcpy(p.memory.At({at, segment}), line + done, rest);
+  if (fills) std::memcpy(p.memory.At({at, segment}), line + done, rest);
   // The copy as the WRITELN leaves it: its last byte the LF of a complete line.
   target.Put16(field::kCursor, static_cast<uint16_t>(at + rest));
   target.Put16(field::kRemaining, static_cast<uint16_t>(left - rest));
