@@ -41,7 +41,12 @@ bool IsExempt(const ToolVariables& v, int32_t n);
 // with those of the statements alone.
 inline bool WholeEntriesOn = true;
 
-// `here` is the location of the call: the WRITELN's calls lie at fixed lines around it.
+// `here` is the location of the call: the WRITELN's calls lie at fixed lines around it in
+// tool/conversion.cpp, in order WriteInteger, WriteChar of the TAB, of the letter and of the
+// colon, WriteString, EndStatement. A test holds these offsets to the source.
+inline constexpr int kWriteCallsBeforeTakeEntries[6] = {-9, -8, -6, -5, -3, -2};
+inline constexpr int kWriteCallsAfterWriteWholeLine[6] = {3, 4, 6, 7, 9, 10};
+
 bool TakeEntries(rt::Program& p, const ToolVariables& v, uint8_t letter, textio::FileVar source,
                  textio::FileVar target, uint8_t* text, int32_t& n, rt::CallSite here = {});
 

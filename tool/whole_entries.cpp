@@ -30,6 +30,12 @@ struct WriteCalls {
   uint32_t location[6];
 };
 
+WriteCalls CallsAround(rt::CallSite here, const int (&offsets)[6]) {
+  WriteCalls calls;
+  for (int i = 0; i < 6; ++i) calls.location[i] = static_cast<uint32_t>(here.location + offsets[i]);
+  return calls;
+}
+
 // Writes an entry's line as the WRITELN does. When the line fills the copy's buffer, the buffer
 // goes to DOS at the byte that fills it, from the state that the statement would be in there:
 // the call in progress as the report location, the statement open, AtLineEnd cleared by the
@@ -229,8 +235,7 @@ void Entries::TakeRead(uint8_t* text) {
 bool TakeEntries(rt::Program& p, const ToolVariables& v, uint8_t letter, textio::FileVar source,
                  textio::FileVar target, uint8_t* text, int32_t& n, rt::CallSite here) {
   // The WRITELN's calls come before this call in the conversion loop.
-  const WriteCalls calls{{here.location - 9, here.location - 8, here.location - 6,
-                          here.location - 5, here.location - 3, here.location - 2}};
+  const WriteCalls calls = CallsAround(here, kWriteCallsBeforeTakeEntries);
   // The source as AtEnd and Peek find it: a text file read byte by byte. The statements push
   // one level, which must be free.
   dos::FarPtr sourceAt, targetAt;
@@ -268,8 +273,7 @@ bool WriteWholeLine(rt::Program& p, const ToolVariables& v, uint8_t letter, text
   const RawBlock t = Copy(p, target, targetAt);
   if (!WholeEntriesOn || p.statementCount >= 4 || t.at == nullptr) return false;
   // The WRITELN's calls follow this call in the conversion loop.
-  const WriteCalls calls{{here.location + 3, here.location + 4, here.location + 6,
-                          here.location + 7, here.location + 9, here.location + 10}};
+  const WriteCalls calls = CallsAround(here, kWriteCallsAfterWriteWholeLine);
   return PutLine(p, v, letter, t, targetAt, n, text + 1, text[0], &calls);
 }
 
