@@ -54,17 +54,21 @@ bool BlockOf(rt::Program& p, FileVar f, dos::FarPtr& block) {
   return false;
 }
 
-Attached AttachBlock(rt::Program& p, FileVar f, uint16_t recordSize) {
-  dos::FarPtr existing;
-  if (BlockOf(p, f, existing)) return {Block(p.memory, existing), false};
-
-  dos::FarPtr at = rt::HeapAllocate(p, kBlockSize);
+Block LinkNewBlock(rt::Program& p, dos::FarPtr at) {
   std::memset(p.memory.At(at), 0, kBlockSize);
   Block b(p.memory, at);
   b.SetTag(kTag);
   b.SetNext(p.FileList);
   p.FileList = at;
   ++p.fileListChanges;
+  return b;
+}
+
+Attached AttachBlock(rt::Program& p, FileVar f, uint16_t recordSize) {
+  dos::FarPtr existing;
+  if (BlockOf(p, f, existing)) return {Block(p.memory, existing), false};
+
+  Block b = LinkNewBlock(p, rt::HeapAllocate(p, kBlockSize));
   if (recordSize == 0) {
     b.SetIsText(true);
     b.SetRecordSize(1);
@@ -81,7 +85,7 @@ Attached AttachBlock(rt::Program& p, FileVar f, uint16_t recordSize) {
   b.SetOwner(f.slot);
   b.SetOpenOp(Routine::kOpenByName);
   b.SetCloseOp(Routine::kCloseHandle);
-  p.memory.WriteFar(f.slot, at);
+  p.memory.WriteFar(f.slot, b.Address());
   return {b, true};
 }
 

@@ -51,6 +51,9 @@ void TestDevice(rt::Program& p, Block b);
 void StoreName(rt::Program& p, Block b, const uint8_t* bytes, uint16_t length);
 void FreeName(rt::Program& p, Block b);
 
+// A new block at `at`: zeroed, tagged, and put at the front of FileList.
+Block LinkNewBlock(rt::Program& p, dos::FarPtr at);
+
 // Start-up's part: the static standard files, put at the front of FileList in this order.
 void CreateStdInput(rt::Program& p);
 void CreateStdOutput(rt::Program& p);

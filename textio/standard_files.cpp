@@ -1,6 +1,4 @@
 // The standard files: static blocks and buffers in the data segment, on handles 0 and 1.
-#include <cstring>
-
 #include "rt/data_segment.h"
 #include "textio/files.h"
 
@@ -8,13 +6,7 @@ namespace textio {
 namespace {
 
 Block CreateStatic(rt::Program& p, uint16_t blockOffset, uint16_t bufferOffset, uint16_t handle) {
-  dos::FarPtr at = p.Data(blockOffset);
-  std::memset(p.memory.At(at), 0, kBlockSize);
-  Block b(p.memory, at);
-  b.SetTag(kTag);
-  b.SetNext(p.FileList);
-  p.FileList = at;
-  ++p.fileListChanges;
+  Block b = LinkNewBlock(p, p.Data(blockOffset));
   b.SetIsText(true);
   b.SetRecordSize(1);
   b.SetLookAhead(' ');
