@@ -145,16 +145,30 @@ ErrorOr<uint16_t> HostFile::WriteThrough(const uint8_t* src, uint16_t count) {
 
 // Reserves the host space for a buffer that starts at `position`. Without the reservation a
 // full disc would only show when the buffer is written back, long after DOS's answer.
+// A file that goes on being written is reserved ahead in growing extents, so that a long copy
+// costs few reservations; the extent starts at one buffer and doubles up to kReserveMaxBytes.
+// When the disc has no room for a whole extent, one buffer's worth is asked for; failing that,
+// the writes go straight through, so a really full disc still shows at the very write.
 bool HostFile::ReserveAt(uint64_t position) {
   if (reserveUnsupported_) return false;
   if (position + kBufferBytes <= reservedEnd_) return true;
-  if (fallocate(fd_, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(position),
-                static_cast<off_t>(kBufferBytes)) == 0) {
-    reservedEnd_ = std::max(reservedEnd_, position + kBufferBytes);
-    return true;
+  uint64_t extent = reserveStep_;
+  while (true) {
+    heldEnd_ = std::max(heldEnd_, position + extent);
+    if (fallocate(fd_, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(position),
+                  static_cast<off_t>(extent)) == 0) {
+      reservedEnd_ = std::max(reservedEnd_, position + extent);
+      reserveStep_ = std::min<uint64_t>(extent * 2, kReserveMaxBytes);
+      return true;
+    }
+    if (errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL) {
+      reserveUnsupported_ = true;
+      return false;
+    }
+    if (extent == kBufferBytes) return false;
+    extent = kBufferBytes;
+    reserveStep_ = kBufferBytes;
   }
-  if (errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL) reserveUnsupported_ = true;
-  return false;
 }
 
 ErrorOr<uint16_t> HostFile::BufferedWrite(const uint8_t* src, uint16_t count) {
@@ -279,13 +293,14 @@ ErrorOrVoid HostFile::Close() {
   if (pendingError_) result = *pendingError_;
   ErrorOrVoid back = WriteBack();
   if (back.IsError()) result = back;
-  if (reservedEnd_ > 0) {
-    // Give back the space reserved past the end of the file.
+  if (heldEnd_ > 0) {
+    // Give back the space reserved past the end of the file, also what a reservation that
+    // failed may have taken before it gave up.
     struct stat st {};
-    if (fstat(fd_, &st) == 0 && static_cast<uint64_t>(st.st_size) < reservedEnd_) {
+    if (fstat(fd_, &st) == 0 && static_cast<uint64_t>(st.st_size) < heldEnd_) {
       // Punching works past the end on tmpfs; ext4 gives it back on a truncate to the size.
       (void)fallocate(fd_, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, st.st_size,
-                      static_cast<off_t>(reservedEnd_ - static_cast<uint64_t>(st.st_size)));
+                      static_cast<off_t>(heldEnd_ - static_cast<uint64_t>(st.st_size)));
       (void)ftruncate(fd_, st.st_size);
     }
   }

@@ -4,9 +4,10 @@
 // A regular file is read ahead and written behind through a buffer of its own, so that the
 // system's 128-byte calls cost a copy, not a system call; the handle still sees exactly DOS's
 // counts, positions and end of file. Space for the bytes held back is reserved on the host
-// (fallocate, keeping the size) when a buffer is started, so that a full disc shows as a short
-// count at the very write that does not fit; where the host cannot reserve, writes go straight
-// through. A write-back that still fails makes the next write or the close fail with 29.
+// (fallocate, keeping the size) when a buffer is started, ahead in extents that grow as the file
+// does, so that a full disc shows as a short count at the very write that does not fit; what is
+// reserved past the end is given back at the close; where the host cannot reserve, writes go
+// straight through. A write-back that still fails makes the next write or the close fail with 29.
 //
 // Devices, pipes and the host's standard files are not buffered: every call is one host call.
 #include <cstdint>
@@ -20,6 +21,8 @@ namespace dos {
 class HostFile final : public OpenFile {
  public:
   static constexpr size_t kBufferBytes = 64 * 1024;
+  // The largest extent of host space reserved ahead at once for a file being written.
+  static constexpr size_t kReserveMaxBytes = 4 * 1024 * 1024;
 
   // Takes `fd` over (closes it at Close) when `owned`; the host's standard files are not.
   HostFile(int fd, bool owned);
@@ -65,6 +68,8 @@ class HostFile final : public OpenFile {
   uint64_t bufferStart_ = 0;  // file position of buffer_[0]
   size_t bufferBytes_ = 0;
   uint64_t reservedEnd_ = 0;  // the host holds space up to here
+  uint64_t heldEnd_ = 0;      // the end of every reservation asked for, given back at the close
+  uint64_t reserveStep_ = kBufferBytes;  // the extent the next reservation asks for
   std::optional<DosError> pendingError_;
 };
 

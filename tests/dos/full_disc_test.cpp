@@ -5,6 +5,7 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -78,7 +79,7 @@ class RealFullDisc : public LayerTest {
  protected:
   void SetUp() override {
     if (geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root (CI runs as root)";
-    if (mount("catconv-test", small.Path().c_str(), "tmpfs", 0, "size=256k") != 0) {
+    if (mount("catconv-test", small.Path().c_str(), "tmpfs", 0, options) != 0) {
       GTEST_SKIP() << "cannot mount a tmpfs: " << std::strerror(errno);
     }
     mounted = true;
@@ -87,9 +88,31 @@ class RealFullDisc : public LayerTest {
   void TearDown() override {
     if (mounted) umount2(small.Path().c_str(), MNT_DETACH);
   }
+  const char* options = "size=256k";
   support::TempDir small;
   bool mounted = false;
 };
+
+// Room for files long enough that space is held ahead of them in extents of a MiB and more.
+class LargerFullDisc : public RealFullDisc {
+ protected:
+  LargerFullDisc() { options = "size=3m"; }
+};
+
+// Writes `block` to `name` until DOS gives a short count; returns the bytes it counted.
+size_t FillWith(support::DosCalls& dos, const char* name, const std::string& block, size_t limit) {
+  const dos::Registers c = dos.Create(name);
+  EXPECT_FALSE(c.carry);
+  size_t total = 0;
+  while (total < limit) {
+    const dos::Registers w = dos.Write(c.ax, block);
+    EXPECT_FALSE(w.carry);
+    total += w.ax;
+    if (w.carry || w.ax < block.size()) break;
+  }
+  EXPECT_FALSE(dos.Close(c.ax).carry);
+  return total;
+}
 
 TEST_F(RealFullDisc, TheWriteThatDoesNotFitIsShortAndEverythingCountedIsThere) {
   std::string block(128, 0);
@@ -132,6 +155,30 @@ TEST_F(RealFullDisc, SpaceHeldForWritingIsGivenBackAtTheClose) {
   ASSERT_EQ(stat(small.Path("SMALL").c_str(), &st), 0);
   EXPECT_EQ(st.st_size, 100);
   EXPECT_LE(st.st_blocks * 512, 4096);
+}
+
+// A file of a MiB gives back all it held ahead; the next one fills the disc to the last page
+// before its short count, whatever extents were held ahead of it on the way.
+TEST_F(LargerFullDisc, SpaceHeldAheadNeverShortensWhatFits) {
+  const std::string block(128, 'z');
+  size_t first = 0, second = 0;
+  struct statvfs before {};
+  Run([&](support::DosCalls& dos) {
+    first = FillWith(dos, "F:FIRST", block, (1u << 20) + 128);
+    ASSERT_EQ(statvfs(small.Path().c_str(), &before), 0);
+    second = FillWith(dos, "F:SECOND", block, 100u << 20);
+  });
+  EXPECT_EQ(first, (1u << 20) + 128);
+  struct stat st {};
+  ASSERT_EQ(stat(small.Path("FIRST").c_str(), &st), 0);
+  EXPECT_EQ(static_cast<size_t>(st.st_size), first);
+  EXPECT_LE(static_cast<size_t>(st.st_blocks) * 512, first + 4096);
+  // Everything free after the first file went into the second, but for a page at most.
+  const size_t free = static_cast<size_t>(before.f_bavail) * before.f_frsize;
+  EXPECT_GT(second + 4096, free);
+  EXPECT_LE(second, free);
+  ASSERT_EQ(stat(small.Path("SECOND").c_str(), &st), 0);
+  EXPECT_EQ(static_cast<size_t>(st.st_size), second);
 }
 
 }  // namespace
