@@ -1,5 +1,6 @@
 // Catalogue entries taken straight from the source's buffer, and their lines put straight into
 // the copy's buffer, byte for byte as the read and write statements convert them.
+#include <array>
 #include <cstring>
 
 #include "textio/buffer_runs.h"
@@ -24,6 +25,31 @@ bool IsDigit(uint8_t c) {
   return c >= '0' && c <= '9';
 }
 
+// "00" to "99", so that a number's digits are made two at a time.
+constexpr auto kDigitPairs = [] {
+  std::array<uint8_t, 200> pairs{};
+  for (int i = 0; i < 100; ++i) {
+    pairs[2 * i] = static_cast<uint8_t>('0' + i / 10);
+    pairs[2 * i + 1] = static_cast<uint8_t>('0' + i % 10);
+  }
+  return pairs;
+}();
+
+// Puts the decimal digits of `magnitude` before `end`, without leading zeros; returns the first.
+uint8_t* DigitsBefore(uint32_t magnitude, uint8_t* end) {
+  for (; magnitude >= 100; magnitude /= 100) {
+    end -= 2;
+    std::memcpy(end, &kDigitPairs[2 * (magnitude % 100)], 2);
+  }
+  if (magnitude >= 10) {
+    end -= 2;
+    std::memcpy(end, &kDigitPairs[2 * magnitude], 2);
+  } else {
+    *--end = static_cast<uint8_t>('0' + magnitude);
+  }
+  return end;
+}
+
 // The report locations of the WRITELN's calls, in order: WriteInteger, WriteChar of the TAB,
 // of the letter and of the colon, WriteString, EndStatement.
 struct WriteCalls {
@@ -45,9 +71,10 @@ bool PutLine(rt::Program& p, const ToolVariables& v, uint8_t letter, RawBlock ta
              dos::FarPtr targetAt, int32_t n, const uint8_t* text, uint8_t length,
              const WriteCalls* calls) {
   // The number at width 1, TAB, the prefix unless exempt, the text, CR LF.
-  uint32_t magnitude = n < 0 ? 0u - static_cast<uint32_t>(n) : static_cast<uint32_t>(n);
-  uint32_t count = 1;
-  for (uint32_t power = 10; count < 10 && magnitude >= power; power *= 10) ++count;
+  const uint32_t magnitude = n < 0 ? 0u - static_cast<uint32_t>(n) : static_cast<uint32_t>(n);
+  uint8_t digits[10];
+  const uint8_t* first = DigitsBefore(magnitude, digits + sizeof digits);
+  const uint32_t count = static_cast<uint32_t>(digits + sizeof digits - first);
   const bool prefixed = !IsExempt(v, n);
   const uint32_t number = (n < 0 ? 1u : 0u) + count;
   // Where each call's bytes end in the line.
@@ -74,9 +101,7 @@ bool PutLine(rt::Program& p, const ToolVariables& v, uint8_t letter, RawBlock ta
   uint8_t line[11 + 3 + 255 + 2];
   uint8_t* o = fills ? line : p.memory.At({out, segment});
   if (n < 0) *o++ = '-';
-  for (uint32_t i = count; i-- != 0; magnitude /= 10) {
-    o[i] = static_cast<uint8_t>('0' + magnitude % 10);
-  }
+  std::memcpy(o, first, count);
   o += count;
   *o++ = kTab;
   if (prefixed) {
