@@ -66,11 +66,15 @@ ErrorOr<uint16_t> HostFile::StreamRead(uint8_t* dst, uint16_t count) {
   }
 }
 
-ErrorOr<uint16_t> HostFile::StreamWrite(const uint8_t* src, uint16_t count) {
+// Hands the bytes to the host until all are taken or the disc is full. A host error after some
+// bytes went out is a short count, as DOS reports a write that stopped part way.
+ErrorOr<uint16_t> HostFile::HostWrite(const uint8_t* src, uint16_t count, bool atPosition) {
   uint16_t done = 0;
   while (done < count) {
-    const ssize_t r = write(fd_, src + done, count - done);
+    const ssize_t r = atPosition ? pwrite(fd_, src + done, count - done, static_cast<off_t>(pos_))
+                                 : write(fd_, src + done, count - done);
     if (r > 0) {
+      if (atPosition) pos_ += static_cast<uint64_t>(r);
       done = static_cast<uint16_t>(done + r);
       written_ = true;
       continue;
@@ -126,23 +130,6 @@ ErrorOr<uint16_t> HostFile::Read(uint8_t* dst, uint16_t count) {
   return done;
 }
 
-ErrorOr<uint16_t> HostFile::WriteThrough(const uint8_t* src, uint16_t count) {
-  uint16_t done = 0;
-  while (done < count) {
-    const ssize_t r = pwrite(fd_, src + done, count - done, static_cast<off_t>(pos_));
-    if (r > 0) {
-      pos_ += static_cast<uint64_t>(r);
-      done = static_cast<uint16_t>(done + r);
-      written_ = true;
-      continue;
-    }
-    if (r < 0 && errno == EINTR) continue;
-    if (r < 0 && !IsDiscFull(errno) && done == 0) return FromErrno(errno, HostOp::kWrite);
-    break;
-  }
-  return done;
-}
-
 // Reserves the host space for a buffer that starts at `position`. Without the reservation a
 // full disc would only show when the buffer is written back, long after DOS's answer.
 // A file that goes on being written is reserved ahead in growing extents, so that a long copy
@@ -182,7 +169,7 @@ ErrorOr<uint16_t> HostFile::BufferedWrite(const uint8_t* src, uint16_t count) {
       if (!ReserveAt(pos_)) {
         // No space held for a buffer: the rest goes straight to the host, which gives the
         // short count of a full disc at this very call.
-        ErrorOr<uint16_t> rest = WriteThrough(src + done, static_cast<uint16_t>(count - done));
+        ErrorOr<uint16_t> rest = HostWrite(src + done, static_cast<uint16_t>(count - done), true);
         if (rest.IsError()) return done > 0 ? ErrorOr<uint16_t>(done) : rest;
         return static_cast<uint16_t>(done + rest.Value());
       }
@@ -218,9 +205,9 @@ ErrorOr<uint16_t> HostFile::Write(const uint8_t* src, uint16_t count) {
     pendingError_.reset();
     return e;
   }
-  if (!positioned_) return StreamWrite(src, count);
+  if (!positioned_) return HostWrite(src, count, false);
   DropReadAhead();
-  if (!buffered_) return WriteThrough(src, count);
+  if (!buffered_) return HostWrite(src, count, true);
   return BufferedWrite(src, count);
 }
 

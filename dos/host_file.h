@@ -45,8 +45,8 @@ class HostFile final : public OpenFile {
   enum class Buffer : uint8_t { kEmpty, kReadAhead, kWriteBehind };
 
   ErrorOr<uint16_t> StreamRead(uint8_t* dst, uint16_t count);
-  ErrorOr<uint16_t> StreamWrite(const uint8_t* src, uint16_t count);
-  ErrorOr<uint16_t> WriteThrough(const uint8_t* src, uint16_t count);
+  // Writes at the file position (pwrite, moving pos_) or at the host's own (write).
+  ErrorOr<uint16_t> HostWrite(const uint8_t* src, uint16_t count, bool atPosition);
   ErrorOr<uint16_t> BufferedWrite(const uint8_t* src, uint16_t count);
   bool ReserveAt(uint64_t position);
   ErrorOrVoid WriteBack();
