@@ -25,17 +25,25 @@ std::string Tokens(rt::Program& p, FileVar f) {
   return s + "...";
 }
 
-std::string ReadText(const std::string& bytes) {
-  Scratch s;
-  s.Write("IN.TXT", bytes);
-  std::string tokens;
-  auto o = s.Run([&](rt::Program& p) {
+// Runs body on IN.TXT of the scratch drive, bound and opened for reading as a text file, in a
+// frame of its own.
+template <typename Body>
+auto ReadInput(Scratch& s, Body body) {
+  return s.Run([&](rt::Program& p) {
     rt::Frame frame(p, 4);
     FileVar f{frame.Local(0)};
     system_test::Bind(p, f, "IN.TXT");
     textio::ResetFile(p, f, 0);
-    tokens = Tokens(p, f);
+    body(p, f, frame);
   });
+}
+
+std::string ReadText(const std::string& bytes) {
+  Scratch s;
+  s.Write("IN.TXT", bytes);
+  std::string tokens;
+  auto o =
+      ReadInput(s, [&](rt::Program& p, FileVar f, const rt::Frame&) { tokens = Tokens(p, f); });
   EXPECT_EQ(o.status, 0) << o.err;
   return tokens;
 }
@@ -99,11 +107,7 @@ TEST(FilesRead, AtTheEndTheLookAheadIsALineEndAndTheCtrlZOnlyAfterOne) {
     s.Write("IN.TXT", c.bytes);
     int peeked = -1;
     bool lineEnd = false;
-    auto o = s.Run([&](rt::Program& p) {
-      rt::Frame frame(p, 4);
-      FileVar f{frame.Local(0)};
-      system_test::Bind(p, f, "IN.TXT");
-      textio::ResetFile(p, f, 0);
+    auto o = ReadInput(s, [&](rt::Program& p, FileVar f, const rt::Frame&) {
       while (!textio::AtEnd(p, f)) textio::Advance(p, f);
       textio::AtEnd(p, f);
       peeked = textio::Peek(p, f);
@@ -120,13 +124,8 @@ TEST(FilesRead, NothingAfterACtrlZIsEverRead) {
   Scratch s;
   s.Write("IN.TXT", std::string(127, 'a') + "\x1a" + std::string(300, 'b'));
   std::string tokens;
-  auto o = s.Run([&](rt::Program& p) {
-    rt::Frame frame(p, 4);
-    FileVar f{frame.Local(0)};
-    system_test::Bind(p, f, "IN.TXT");
-    textio::ResetFile(p, f, 0);
-    tokens = Tokens(p, f);
-  });
+  auto o =
+      ReadInput(s, [&](rt::Program& p, FileVar f, const rt::Frame&) { tokens = Tokens(p, f); });
   ASSERT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(tokens, std::string(127, 'a') + "/$");
   EXPECT_EQ(TraceLines(o.trace, "3F00").size(), 1u) << o.trace;
@@ -138,11 +137,7 @@ TEST(FilesRead, EachElementIsFetchedOnceAndEachBufferReadOnce) {
   for (int i = 0; i < 300; ++i) bytes += static_cast<char>('a' + i % 26);
   s.Write("IN.TXT", bytes);
   std::string tokens;
-  auto o = s.Run([&](rt::Program& p) {
-    rt::Frame frame(p, 4);
-    FileVar f{frame.Local(0)};
-    system_test::Bind(p, f, "IN.TXT");
-    textio::ResetFile(p, f, 0);
+  auto o = ReadInput(s, [&](rt::Program& p, FileVar f, const rt::Frame&) {
     // Looking again does not fetch again.
     for (int i = 0; i < 3; ++i) {
       EXPECT_EQ(textio::Peek(p, f), 'a');
@@ -161,11 +156,7 @@ TEST(FilesRead, EachElementIsFetchedOnceAndEachBufferReadOnce) {
 TEST(FilesRead, TheOpenAloneReadsNothing) {
   Scratch s;
   s.Write("IN.TXT", "abc");
-  auto o = s.Run([&](rt::Program& p) {
-    rt::Frame frame(p, 4);
-    FileVar f{frame.Local(0)};
-    system_test::Bind(p, f, "IN.TXT");
-    textio::ResetFile(p, f, 0);
+  auto o = ReadInput(s, [&](rt::Program& p, FileVar, const rt::Frame& frame) {
     textio::CloseScopeFiles(p, frame);
   });
   ASSERT_EQ(o.status, 0) << o.err;
@@ -199,11 +190,7 @@ TEST(FilesRead, ResetOfAFileOpenForReadingRewindsIt) {
   Scratch s;
   s.Write("IN.TXT", "ab\r\ncd");
   std::string first, second;
-  auto o = s.Run([&](rt::Program& p) {
-    rt::Frame frame(p, 4);
-    FileVar f{frame.Local(0)};
-    system_test::Bind(p, f, "IN.TXT");
-    textio::ResetFile(p, f, 0);
+  auto o = ReadInput(s, [&](rt::Program& p, FileVar f, const rt::Frame&) {
     first = Tokens(p, f);
     textio::ResetFile(p, f, 0);
     second = Tokens(p, f);
