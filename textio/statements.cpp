@@ -120,11 +120,9 @@ void AdvanceCurrent(rt::Program& p) {
   AdvanceBlock(p, CurrentFile(p));
 }
 
-void ReadString(rt::Program& p, uint8_t* s, uint8_t n) {
-  Block b = CurrentFile(p);
-  if (!b.Has(kReadable)) rt::ReportIoError(p, kNoReset, false, b.Address());
-  if (b.Has(kFetchPending)) FetchNext(p, b);
-  uint8_t stored = 0;
+namespace {
+
+void ReadStringFrom(rt::Program& p, Block b, uint8_t* s, uint8_t n, uint8_t stored) {
   // The line end stays the look-ahead; the end of the READLN consumes it.
   while (stored < n && !b.Has(kAtLineEnd)) {
     s[++stored] = b.LookAhead();
@@ -138,6 +136,21 @@ void ReadString(rt::Program& p, uint8_t* s, uint8_t n) {
     }
   }
   s[0] = stored;
+}
+
+}  // namespace
+
+void ReadString(rt::Program& p, uint8_t* s, uint8_t n) {
+  Block b = CurrentFile(p);
+  if (!b.Has(kReadable)) rt::ReportIoError(p, kNoReset, false, b.Address());
+  if (b.Has(kFetchPending)) FetchNext(p, b);
+  ReadStringFrom(p, b, s, n, 0);
+}
+
+void ResumeReadString(rt::Program& p, uint8_t* s, uint8_t n, uint8_t stored) {
+  Block b = CurrentFile(p);
+  FetchNext(p, b);
+  ReadStringFrom(p, b, s, n, stored);
 }
 
 void WriteChar(rt::Program& p, uint8_t c, uint8_t width) {

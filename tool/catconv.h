@@ -26,33 +26,48 @@ void ScanCommandTail(rt::Program& p, ToolVariables& v);
 void LoadExemptions(rt::Program& p, ToolVariables& v);
 void ConvertCatalogues(rt::Program& p, ToolVariables& v, uint8_t letter);
 
-bool IsExempt(const ToolVariables& v, int32_t n);
+// The exemption set holds the numbers 0 to 71.
+inline constexpr int32_t kExemptSetSize = 72;
 
-// Called where the conversion loop has just written an entry's line. Converts the entries that
-// follow as long as each one, from the line end before it to the line end after it, lies in the
-// source's buffer and its line fits in the copy's buffer without filling it: such an entry needs
-// no DOS call and meets no error, and the statements would leave both files, the text string
-// and the statement stack exactly as this leaves them. Of the entry where it stops it takes the
-// number (into n) and the separator when they lie in the buffer, as the READ and the skip of
-// the separator would, and returns true: the READLN goes on from the first character of the
-// text. Returns false with that entry untouched otherwise (the first of a buffer, an empty line,
-// a Ctrl-Z, a malformed number, a number or separator that crosses the end of the buffer).
+inline bool IsExempt(const ToolVariables& v, int32_t n) {
+  return n >= 0 && n < kExemptSetSize && (v.ExemptSet[n / 8] & (1u << (n % 8))) != 0;
+}
+
 // Whether TakeEntries and WriteWholeLine do anything; tests turn them off to compare whole runs
 // with those of the statements alone.
 inline bool WholeEntriesOn = true;
 
-// `here` is the location of the call: the WRITELN's calls lie at fixed lines around it in
-// tool/conversion.cpp, in order WriteInteger, WriteChar of the TAB, of the letter and of the
-// colon, WriteString, EndStatement. A test holds these offsets to the source.
+// How far TakeEntries has brought the entry where it stopped.
+enum class Taken : uint8_t {
+  kNothing,  // not at all: the loop goes on from its test for the end of the catalogue
+  kNumber,   // its number (in n) and separator: the READLN goes on from the text's first character
+  kEntry,    // it is read (n and the text string): its line is still to be written
+};
+
+// Called where the conversion loop has just written an entry's line. Converts the entries that
+// follow straight from the source's buffer into the copy's, making the DOS calls that the
+// statements would make at the points where they would make them: the buffers' refills and
+// flushes, from the state and with the report location that the statements would have there.
+// Anything else that calls for a DOS call or a report (a malformed number, an empty line, a
+// Ctrl-Z, the end of the file, a number cut by the end of the buffer) is left to the statements
+// at the point reached, with both files and the statement stack exactly as the statements would
+// leave them there. The text string holds the text only where the result says the entry is read.
+//
+// `here` is the location of the call: the loop's calls lie at fixed lines around it in
+// tool/conversion.cpp. A test holds these offsets to the source.
+// The WRITELN's: WriteInteger, WriteChar of the TAB, of the letter and of the colon,
+// WriteString, EndStatement.
 inline constexpr int kWriteCallsBeforeTakeEntries[6] = {-9, -8, -6, -5, -3, -2};
 inline constexpr int kWriteCallsAfterWriteWholeLine[6] = {3, 4, 6, 7, 9, 10};
+// The loop's AtEnd, and the READLN's ReadString and EndStatement.
+inline constexpr int kReadCallsBeforeTakeEntries[3] = {-29, -15, -14};
 
-bool TakeEntries(rt::Program& p, const ToolVariables& v, uint8_t letter, textio::FileVar source,
-                 textio::FileVar target, uint8_t* text, int32_t& n, rt::CallSite here = {});
+Taken TakeEntries(rt::Program& p, const ToolVariables& v, uint8_t letter, textio::FileVar source,
+                  textio::FileVar target, uint8_t* text, int32_t& n, rt::CallSite here = {});
 
 // Called where the statements have read an entry (n and the text string). Writes its line as
-// the WRITELN would when it fits in the copy's buffer without filling it; returns false
-// otherwise, with nothing changed.
+// the WRITELN would, flushing the copy's buffer at the byte that fills it; returns false with
+// nothing changed where it cannot.
 bool WriteWholeLine(rt::Program& p, const ToolVariables& v, uint8_t letter, textio::FileVar target,
                     const uint8_t* text, int32_t n, rt::CallSite here = {});
 

@@ -108,6 +108,7 @@ void Conversion::ConvertCatalogue() {
   textio::RewriteFile(p.At(), TargetFile, 0);
 
   rt::PString<kEntryTextLength> text;
+  // TakeEntries and WriteWholeLine locate this loop's calls by their lines: keep their places.
   while (!textio::AtEnd(p.At(), SourceFile)) {
     textio::BeginRead(p.At());
     textio::SelectFile(p.At(), SourceFile);
@@ -119,13 +120,14 @@ void Conversion::ConvertCatalogue() {
     while (textio::Peek(p.At(), SourceFile) <= kLastSeparator) {
       textio::Advance(p.At(), SourceFile);
     }
-  read_text:  // an entry whose number was read straight from the buffer joins here
+  read_text:  // an entry whose number was taken straight from the buffer joins here
     textio::BeginReadLine(p.At());
     textio::SelectFile(p.At(), SourceFile);
     textio::ReadString(p.At(), text.Data(), kEntryTextLength);
     textio::EndStatement(p.At());
+  write_line:  // and here one that was read whole but whose line the statements must write
     if (WriteWholeLine(p, v, letter, TargetFile, text.Data(), n)) goto line_written;
-    textio::BeginWriteLine(p.At());  // the calls to line_written are located by line, keep them
+    textio::BeginWriteLine(p.At());
     textio::SelectFile(p.At(), TargetFile);
     textio::WriteInteger(p.At(), n, 1);
     textio::WriteChar(p.At(), kTab, 1);
@@ -136,7 +138,14 @@ void Conversion::ConvertCatalogue() {
     textio::WriteString(p.At(), text.Data(), 0);
     textio::EndStatement(p.At());
   line_written:
-    if (TakeEntries(p, v, letter, SourceFile, TargetFile, text.Data(), n)) goto read_text;
+    switch (TakeEntries(p, v, letter, SourceFile, TargetFile, text.Data(), n)) {
+      case Taken::kNumber:
+        goto read_text;
+      case Taken::kEntry:
+        goto write_line;
+      case Taken::kNothing:
+        break;
+    }
   }
 }
 

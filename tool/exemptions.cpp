@@ -13,8 +13,6 @@
 namespace tool {
 namespace {
 
-constexpr int32_t kSetSize = 72;  // the members 0 to 71
-
 // LoadExemptions' frame: the file variable ExemptFile.
 constexpr uint16_t kExemptFile = 0;
 constexpr uint16_t kFrameBytes = 4;
@@ -28,7 +26,7 @@ bool IsDigit(uint8_t c) {
 // Adding an element outside the set's range is the continuable range error; after Y the
 // element is left out.
 void Include(rt::Program& p, uint8_t (&set)[9], int32_t n) {
-  if (n < 0 || n >= kSetSize) {
+  if (n < 0 || n >= kExemptSetSize) {
     rt::RunError(p, 'V', true);
     return;
   }
@@ -43,10 +41,6 @@ void SkipToDigit(rt::Program& p, textio::FileVar f) {
 }
 
 }  // namespace
-
-bool IsExempt(const ToolVariables& v, int32_t n) {
-  return n >= 0 && n < kSetSize && (v.ExemptSet[n / 8] & (1u << (n % 8))) != 0;
-}
 
 void LoadExemptions(rt::Program& p, ToolVariables& v) {
   rt::Frame frame(p, kFrameBytes);

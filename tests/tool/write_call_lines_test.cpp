@@ -1,4 +1,4 @@
-// The whole-entry path reports a failed write at the line of the WRITELN call that the
+// The whole-entry path reports a failed read or write at the line of the call that the
 // statements would have been in; it finds those lines at fixed offsets from its own calls.
 // This holds the offsets to the source, so that an edit of the conversion loop cannot move a
 // report's address silently.
@@ -32,21 +32,28 @@ const char* const kWriteCalls[6] = {
     "textio::WriteChar(p.At(), letter, 1);",   "textio::WriteChar(p.At(), ':', 1);",
     "textio::WriteString(p.At(), text.Data()", "textio::EndStatement(p.At());"};
 
-void ExpectCallsAround(const std::string& call, const int (&offsets)[6]) {
+const char* const kReadCalls[3] = {"while (!textio::AtEnd(p.At(), SourceFile))",
+                                   "textio::ReadString(p.At(), text.Data()",
+                                   "textio::EndStatement(p.At());"};
+
+template <size_t N>
+void ExpectCallsAround(const std::string& call, const int (&offsets)[N],
+                       const char* const (&calls)[N]) {
   std::vector<std::string> lines = ConversionSource();
   size_t at = LineOf(lines, call);
   ASSERT_NE(at, 0u);
-  for (int i = 0; i < 6; ++i) {
+  for (size_t i = 0; i < N; ++i) {
     size_t line = at + offsets[i];
     ASSERT_LT(line, lines.size());
-    EXPECT_NE(lines[line].find(kWriteCalls[i]), std::string::npos)
-        << "line " << line << " should hold " << kWriteCalls[i] << ", holds: " << lines[line];
+    EXPECT_NE(lines[line].find(calls[i]), std::string::npos)
+        << "line " << line << " should hold " << calls[i] << ", holds: " << lines[line];
   }
 }
 
 TEST(WriteCallLines, LieWhereTheWholeEntryPathLooksForThem) {
-  ExpectCallsAround("if (TakeEntries(", tool::kWriteCallsBeforeTakeEntries);
-  ExpectCallsAround("if (WriteWholeLine(", tool::kWriteCallsAfterWriteWholeLine);
+  ExpectCallsAround("(TakeEntries(", tool::kWriteCallsBeforeTakeEntries, kWriteCalls);
+  ExpectCallsAround("(TakeEntries(", tool::kReadCallsBeforeTakeEntries, kReadCalls);
+  ExpectCallsAround("if (WriteWholeLine(", tool::kWriteCallsAfterWriteWholeLine, kWriteCalls);
 }
 
 }  // namespace

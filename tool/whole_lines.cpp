@@ -1,0 +1,151 @@
+// Entry lines put straight into the copy's buffer.
+#include "tool/whole_lines.h"
+
+#include <array>
+#include <bit>
+#include <cstring>
+
+#include "textio/files.h"
+
+namespace tool {
+namespace {
+
+using textio::RawBlock;
+namespace field = textio::field;
+
+constexpr uint8_t kTab = 9, kCR = 0x0D, kLF = 0x0A;
+
+// "00" to "99", so that a number's digits are made two at a time.
+constexpr auto kDigitPairs = [] {
+  std::array<uint8_t, 200> pairs{};
+  for (int i = 0; i < 100; ++i) {
+    pairs[2 * i] = static_cast<uint8_t>('0' + i / 10);
+    pairs[2 * i + 1] = static_cast<uint8_t>('0' + i % 10);
+  }
+  return pairs;
+}();
+
+constexpr uint32_t kPowersOfTen[10] = {1,      10,      100,      1000,      10000,
+                                       100000, 1000000, 10000000, 100000000, 1000000000};
+
+// How many decimal digits `magnitude` has without leading zeros (0 has one).
+uint32_t DigitCount(uint32_t magnitude) {
+  // 1233 / 4096 is just above log10(2): the estimate is the count or one more.
+  const uint32_t estimate = (static_cast<uint32_t>(std::bit_width(magnitude | 1u)) * 1233u) >> 12;
+  return estimate + 1u - ((magnitude | 1u) < kPowersOfTen[estimate] ? 1u : 0u);
+}
+
+// Puts the digits of `magnitude` before `end`.
+void DigitsBefore(uint32_t magnitude, uint8_t* end) {
+  for (; magnitude >= 100; magnitude /= 100) {
+    end -= 2;
+    std::memcpy(end, &kDigitPairs[2 * (magnitude % 100)], 2);
+  }
+  if (magnitude >= 10) {
+    std::memcpy(end - 2, &kDigitPairs[2 * magnitude], 2);
+  } else {
+    end[-1] = static_cast<uint8_t>('0' + magnitude);
+  }
+}
+
+}  // namespace
+
+RawBlock Copy(rt::Program& p, textio::FileVar target, dos::FarPtr& at) {
+  at = p.memory.ReadFar(target.slot);
+  if (at.IsNull()) return {nullptr};
+  const RawBlock t = RawBlock::Of(p, textio::Block(p.memory, at));
+  if (t.at == nullptr || t.Get16(field::kTag) != textio::kTag ||
+      (t.at[field::kState] & textio::kWritable) == 0 || t.at[field::kIsDevice] != 0 ||
+      t.Get16(field::kPutOp) != static_cast<uint16_t>(textio::Routine::kPutByte)) {
+    return {nullptr};
+  }
+  return t;
+}
+
+bool PutLine(rt::Program& p, const ToolVariables& v, uint8_t letter, RawBlock target,
+             dos::FarPtr targetAt, int32_t n, const uint8_t* text, uint8_t length,
+             const WriteCalls& calls) {
+  // The number at width 1, TAB, the prefix unless exempt, the text, CR LF.
+  const uint32_t magnitude = n < 0 ? 0u - static_cast<uint32_t>(n) : static_cast<uint32_t>(n);
+  const uint32_t count = DigitCount(magnitude);
+  const bool prefixed = !IsExempt(v, n);
+  const uint32_t number = (n < 0 ? 1u : 0u) + count;
+  const uint32_t beforeText = number + (prefixed ? 3u : 1u);
+  const uint32_t lineLength = beforeText + length + 2u;
+  const uint16_t room = target.Get16(field::kRemaining);
+  const uint16_t out = target.Get16(field::kCursor);
+  const uint16_t segment = target.Get16(field::kBuffer + 2);
+  if (uint32_t{out} + room > 0x10000u || room == 0) return false;
+  const bool fills = lineLength >= room;
+  if (fills &&
+      (uint32_t{target.Get16(field::kBuffer)} + target.Get16(field::kBufferSize) > 0x10000u ||
+       lineLength - room >= target.Get16(field::kBufferSize))) {
+    return false;
+  }
+
+  // The line, straight into the buffer when it fits there.
+  uint8_t line[11 + 3 + 255 + 2];
+  uint8_t* const start = fills ? line : p.memory.At({out, segment});
+  uint8_t* o = start;
+  if (n < 0) *o++ = '-';
+  o += count;
+  DigitsBefore(magnitude, o);
+  *o++ = kTab;
+  if (prefixed) {
+    *o++ = letter;
+    *o++ = ':';
+  }
+  std::memcpy(o, text, length);
+  o += length;
+  o[0] = kCR;
+  o[1] = kLF;
+
+  uint32_t done = 0;
+  uint16_t at = out;
+  uint16_t left = room;
+  if (fills) {
+    std::memcpy(p.memory.At({out, segment}), line, room);
+    // The call that puts the filling byte is in progress: where each call's bytes end.
+    const uint32_t ends[6] = {number,     number + 1u,         number + (prefixed ? 2u : 1u),
+                              beforeText, beforeText + length, lineLength};
+    uint32_t call = 0;
+    while (ends[call] < room) ++call;
+    // The items before it cleared AtLineEnd; the filling byte is the look-ahead.
+    uint8_t state = target.at[field::kState];
+    if (call != 0) state = static_cast<uint8_t>(state & ~textio::kAtLineEnd);
+    target.at[field::kState] = state;
+    target.at[field::kLookAhead] = line[room - 1];
+    target.Put16(field::kCursor, static_cast<uint16_t>(out + room));
+    target.Put16(field::kRemaining, 0);
+    p.StatementStack[p.statementCount++] = {rt::StatementKind::kWriteLine, targetAt};
+    p.CallerLocation = calls.location[call];
+    textio::FlushBuffer(p, textio::Block(p.memory, targetAt));
+    --p.statementCount;
+    p.CallerLocation = calls.location[5];
+    done = room;
+    at = target.Get16(field::kCursor);
+    left = target.Get16(field::kRemaining);
+    std::memcpy(p.memory.At({at, segment}), line + done, lineLength - done);
+  }
+  const uint32_t rest = lineLength - done;
+  // The copy as the WRITELN leaves it: its last byte the LF of a complete line.
+  target.Put16(field::kCursor, static_cast<uint16_t>(at + rest));
+  target.Put16(field::kRemaining, static_cast<uint16_t>(left - rest));
+  target.at[field::kLookAhead] = kLF;
+  target.at[field::kState] = static_cast<uint8_t>(target.at[field::kState] | textio::kAtLineEnd);
+  p.StatementStack[p.statementCount] = {rt::StatementKind::kWriteLine, targetAt};
+  return true;
+}
+
+bool WriteWholeLine(rt::Program& p, const ToolVariables& v, uint8_t letter, textio::FileVar target,
+                    const uint8_t* text, int32_t n, rt::CallSite here) {
+  dos::FarPtr targetAt;
+  const RawBlock t = Copy(p, target, targetAt);
+  if (!WholeEntriesOn || p.statementCount >= 4 || t.at == nullptr) return false;
+  // The WRITELN's calls follow this call in the conversion loop.
+  WriteCalls calls;
+  LocateCalls(here, kWriteCallsAfterWriteWholeLine, calls.location);
+  return PutLine(p, v, letter, t, targetAt, n, text + 1, text[0], calls);
+}
+
+}  // namespace tool
