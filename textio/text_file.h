@@ -1,7 +1,7 @@
 #pragma once
 // The TextFile control block: 80 bytes in conventional memory, on the heap for files opened by
 // name and in the data segment for the standard files. A block may start at any byte address,
-// so every field is read and written byte-wise through ConventionalMemory.
+// so every field is read and written byte-wise, its offset wrapping within the segment.
 #include <cstdint>
 
 #include "dos/far_pointer.h"
@@ -49,10 +49,11 @@ inline constexpr uint16_t kTag = 0, kNext = 2, kFetchOp = 6, kPutOp = 10, kOpenO
                           kNameLength = 41, kName = 43, kOwner = 47;
 }
 
-// A view of one block. Cheap to copy; it holds only the memory and the address.
+// A view of one block. Cheap to copy (two registers): the address, and where the block's segment
+// starts in conventional memory, so that a field is one load from there.
 class Block {
  public:
-  Block(dos::ConventionalMemory& m, dos::FarPtr at) : m_(&m), at_(at) {}
+  Block(dos::ConventionalMemory& m, dos::FarPtr at) : at_(at), segment_(m.At({0, at.segment})) {}
   dos::FarPtr Address() const { return at_; }
 
   uint16_t Tag() const { return R16(field::kTag); }
@@ -80,7 +81,7 @@ class Block {
   void SetLineEndChar(uint8_t v) { W8(field::kLineEndChar, v); }
   uint8_t LookAhead() const { return R8(field::kLookAhead); }
   void SetLookAhead(uint8_t v) { W8(field::kLookAhead, v); }
-  const uint8_t& LookAheadRef() const { return *m_->At(at_.Plus(field::kLookAhead)); }
+  const uint8_t& LookAheadRef() const { return *Byte(field::kLookAhead); }
   uint16_t RecordSize() const { return R16(field::kRecordSize); }
   void SetRecordSize(uint16_t v) { W16(field::kRecordSize, v); }
   uint16_t Handle() const { return R16(field::kHandle); }
@@ -101,19 +102,31 @@ class Block {
   void SetOwner(dos::FarPtr v) { WFar(field::kOwner, v); }
 
   bool IsOpen() const { return Has(kReadable | kWritable); }
-  dos::ConventionalMemory& Memory() const { return *m_; }
 
  private:
-  uint8_t R8(uint16_t f) const { return m_->Read8(at_.Plus(f)); }
-  void W8(uint16_t f, uint8_t v) { m_->Write8(at_.Plus(f), v); }
-  uint16_t R16(uint16_t f) const { return m_->Read16(at_.Plus(f)); }
-  void W16(uint16_t f, uint16_t v) { m_->Write16(at_.Plus(f), v); }
-  dos::FarPtr RFar(uint16_t f) const { return m_->ReadFar(at_.Plus(f)); }
-  void WFar(uint16_t f, dos::FarPtr v) { m_->WriteFar(at_.Plus(f), v); }
+  // A field's offset wraps within the segment, as the 8086 forms it; a word's second byte
+  // follows its first in memory.
+  uint8_t* Byte(uint16_t f) const { return segment_ + static_cast<uint16_t>(at_.offset + f); }
+  uint8_t R8(uint16_t f) const { return *Byte(f); }
+  void W8(uint16_t f, uint8_t v) { *Byte(f) = v; }
+  uint16_t R16(uint16_t f) const {
+    const uint8_t* b = Byte(f);
+    return static_cast<uint16_t>(b[0] | (b[1] << 8));
+  }
+  void W16(uint16_t f, uint16_t v) {
+    uint8_t* b = Byte(f);
+    b[0] = static_cast<uint8_t>(v);
+    b[1] = static_cast<uint8_t>(v >> 8);
+  }
+  dos::FarPtr RFar(uint16_t f) const { return {R16(f), R16(static_cast<uint16_t>(f + 2))}; }
+  void WFar(uint16_t f, dos::FarPtr v) {
+    W16(f, v.offset);
+    W16(static_cast<uint16_t>(f + 2), v.segment);
+  }
   void WRoutine(uint16_t f, Routine r) { WFar(f, {static_cast<uint16_t>(r), 0}); }
 
-  dos::ConventionalMemory* m_;
   dos::FarPtr at_;
+  uint8_t* segment_;
 };
 
 // A file variable: a far reference to a TextFile, stored in the declaring routine's frame
