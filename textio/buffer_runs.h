@@ -48,37 +48,30 @@ struct RawBlock {
   }
 };
 
-// How many of the first `room` bytes at `from` are ordinary, sixteen or eight at a time where
-// it can. LF (0Ah) and Ctrl-Z (1Ah) differ only in bit 4, so one comparison finds both.
+// How many of the first `room` bytes at `from` are ordinary, sixteen at a time where it can.
+// `from` lies in conventional memory, and its offset plus room stays within its segment: the
+// sixteen-byte loads may read past room, never past the memory. LF (0Ah) and Ctrl-Z (1Ah)
+// differ only in bit 4, so one comparison finds both.
 inline uint16_t OrdinaryPrefix(const uint8_t* from, uint16_t room) {
-  uint16_t n = 0;
 #if defined(__SSE2__)
   const __m128i bit4 = _mm_set1_epi8(0x10), lfOrCtrlZ = _mm_set1_epi8(0x1A),
                 cr = _mm_set1_epi8(kLineEndCR);
-  while (room - n >= 16) {
+  for (uint32_t n = 0; n < room; n += 16) {
     const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + n));
     const __m128i hits =
         _mm_or_si128(_mm_cmpeq_epi8(_mm_or_si128(w, bit4), lfOrCtrlZ), _mm_cmpeq_epi8(w, cr));
     const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
-    if (mask != 0) return static_cast<uint16_t>(n + std::countr_zero(mask));
-    n = static_cast<uint16_t>(n + 16);
-  }
-#endif
-  if constexpr (std::endian::native == std::endian::little) {
-    constexpr uint64_t kOnes = 0x0101010101010101u, kHighs = 0x8080808080808080u;
-    // Marks the zero bytes of v; the lowest mark is always a true zero byte.
-    auto zeros = [](uint64_t v) { return (v - kOnes) & ~v & kHighs; };
-    while (room - n >= 8) {
-      uint64_t w;
-      std::memcpy(&w, from + n, 8);
-      const uint64_t hits =
-          zeros((w | (kOnes * 0x10)) ^ (kOnes * 0x1A)) | zeros(w ^ (kOnes * kLineEndCR));
-      if (hits != 0) return static_cast<uint16_t>(n + (std::countr_zero(hits) >> 3));
-      n = static_cast<uint16_t>(n + 8);
+    if (mask != 0) {
+      const uint32_t at = n + static_cast<uint32_t>(std::countr_zero(mask));
+      return static_cast<uint16_t>(at < room ? at : room);
     }
   }
+  return room;
+#else
+  uint16_t n = 0;
   while (n < room && IsOrdinary(from[n])) ++n;
   return n;
+#endif
 }
 
 // Takes up to max of the bytes that follow the look-ahead in the buffer while they are

@@ -34,6 +34,10 @@ bool BlockOf(rt::Program& p, FileVar f, dos::FarPtr& block);
 
 // Internal operations, shared with the statements and the run frame.
 void FetchNext(rt::Program& p, Block b);
+// Goes on with the fetch of a text file that has just refilled the buffer, as FetchNext does
+// after the refill: Cursor and Remaining tell the data read, the state is the one the fetch
+// began with, less FetchPending.
+void FetchRefilled(rt::Program& p, Block b);
 void GetByte(rt::Program& p, Block b);
 void GetRecord(rt::Program& p, Block b);
 void PutByte(rt::Program& p, Block b);

@@ -70,29 +70,13 @@ uint16_t FillBuffer(rt::Program& p, Block b) {
   return r.ax;
 }
 
-void FetchNext(rt::Program& p, Block b) {
-  uint8_t state = b.State();
-  // After a Ctrl-Z that ended a line, and at the end of the file, nothing more is read.
-  if (state & (kCtrlZSeen | kAtEof)) {
-    b.SetState(static_cast<uint8_t>((state & ~(kCtrlZSeen | kFetchPending)) | kAtEof));
-    return;
-  }
-  state = static_cast<uint8_t>(state & ~kFetchPending);
-  switch (b.FetchOp()) {
-    case Routine::kGetByte:
-      break;
-    case Routine::kGetRecord:
-      if (!Step(p, b, b.RecordSize())) state |= kAtEof;
-      b.SetState(state);
-      return;
-    default:
-      b.SetState(state);
-      return;
-  }
+namespace {
 
-  // A text file: every CR, LF or CR LF reads as one blank with AtLineEnd set.
-  for (;;) {
-    int c = NextByte(p, b);
+// The fetch of a text file from its next byte c (-1 at the end of the data), `state` being the
+// block's state without FetchPending: every CR, LF or CR LF reads as one blank with AtLineEnd
+// set.
+void TranslateText(rt::Program& p, Block b, uint8_t state, int c) {
+  for (;; c = NextByte(p, b)) {
     if (c < 0) {
       // The end of the data reads as a line end, whatever came before it.
       b.SetLookAhead(' ');
@@ -131,6 +115,35 @@ void FetchNext(rt::Program& p, Block b) {
     b.SetState(state);
     return;
   }
+}
+
+}  // namespace
+
+void FetchNext(rt::Program& p, Block b) {
+  uint8_t state = b.State();
+  // After a Ctrl-Z that ended a line, and at the end of the file, nothing more is read.
+  if (state & (kCtrlZSeen | kAtEof)) {
+    b.SetState(static_cast<uint8_t>((state & ~(kCtrlZSeen | kFetchPending)) | kAtEof));
+    return;
+  }
+  state = static_cast<uint8_t>(state & ~kFetchPending);
+  switch (b.FetchOp()) {
+    case Routine::kGetByte:
+      TranslateText(p, b, state, NextByte(p, b));
+      return;
+    case Routine::kGetRecord:
+      if (!Step(p, b, b.RecordSize())) state |= kAtEof;
+      b.SetState(state);
+      return;
+    default:
+      b.SetState(state);
+      return;
+  }
+}
+
+void FetchRefilled(rt::Program& p, Block b) {
+  const int c = b.Remaining() == 0 ? -1 : p.memory.Read8({b.Cursor(), b.Buffer().segment});
+  TranslateText(p, b, b.State(), c);
 }
 
 const uint8_t& PeekBlock(rt::Program& p, Block b) {

@@ -148,9 +148,7 @@ void ReadString(rt::Program& p, uint8_t* s, uint8_t n) {
 }
 
 void ResumeReadString(rt::Program& p, uint8_t* s, uint8_t n, uint8_t stored) {
-  Block b = CurrentFile(p);
-  FetchNext(p, b);
-  ReadStringFrom(p, b, s, n, stored);
+  ReadStringFrom(p, CurrentFile(p), s, n, stored);
 }
 
 void WriteChar(rt::Program& p, uint8_t c, uint8_t width) {

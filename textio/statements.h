@@ -22,7 +22,7 @@ void AdvanceCurrent(rt::Program& p);
 // s and text are length-prefixed strings in the caller's storage.
 void ReadString(rt::Program& p, uint8_t* s, uint8_t n);
 // Goes on with a ReadString of the current file that has stored s[1] to s[stored] (fewer than
-// n), the last of them the look-ahead, and whose next step is the fetch after it.
+// n) and made the fetch after them.
 void ResumeReadString(rt::Program& p, uint8_t* s, uint8_t n, uint8_t stored);
 void WriteChar(rt::Program& p, uint8_t c, uint8_t width);
 void WriteString(rt::Program& p, const uint8_t* s, uint8_t width);

@@ -51,6 +51,9 @@ struct Entries {
   int32_t n = 0;
   uint32_t start = 0, end = 0;
   uint8_t length = 0;
+  // Where the number stands as WriteInteger writes it, and its length; 0 when it does not.
+  uint32_t numberText = 0;
+  uint8_t numberLength = 0;
 
   const uint8_t* Data() const {
     return p.memory.At({source.Get16(field::kCursor), source.Get16(field::kBuffer + 2)});
@@ -87,33 +90,39 @@ Found Entries::Find() {
     while (k < remaining && d[k] == kLF) ++k;
   }
   if (k >= remaining) return Found::kRefill;  // only after a line end: the look-ahead is data
+  // The line as far as the buffer holds it: up to its CR, LF or Ctrl-Z.
+  const uint32_t lineEnd = k + textio::OrdinaryPrefix(d + k, static_cast<uint16_t>(remaining - k));
 
   // The number: blanks and TABs, a sign, digits, with the integer reader's checks; anything
   // it would report is left to it.
-  while (k < remaining && (d[k] == ' ' || d[k] == kTab)) ++k;
-  if (k >= remaining) return Found::kNothing;
-  const bool negative = d[k] == '-';
-  if (d[k] == '-' || d[k] == '+') ++k;
-  if (k >= remaining || !IsDigit(d[k])) return Found::kNothing;
+  while (k < lineEnd && (d[k] == ' ' || d[k] == kTab)) ++k;
+  if (k >= lineEnd) return Found::kNothing;
+  const uint32_t numberAt = k;
+  const bool negative = d[k] == '-', plus = d[k] == '+';
+  if (negative || plus) ++k;
+  if (k >= lineEnd || !IsDigit(d[k])) return Found::kNothing;
   const uint32_t digits = k;
   uint32_t magnitude = 0;
-  for (; k < remaining && IsDigit(d[k]) && k - digits < kUncheckedDigits; ++k) {
+  for (; k < lineEnd && IsDigit(d[k]) && k - digits < kUncheckedDigits; ++k) {
     magnitude = 10 * magnitude + static_cast<uint32_t>(d[k] - '0');
   }
-  if (k >= remaining || IsDigit(d[k])) return Found::kNothing;
-  // The separator within the line: bytes up to the blank that are no line end or Ctrl-Z.
-  for (; k < remaining && d[k] <= kLastSeparator; ++k) {
-    if (d[k] == kCR || d[k] == kLF || d[k] == kCtrlZ) return Found::kNothing;
-  }
-  if (k >= remaining) return Found::kNothing;
+  if (k < lineEnd && IsDigit(d[k])) return Found::kNothing;
+  const uint32_t numberEnd = k;
+  // The separator: bytes up to the blank, within the line.
+  while (k < lineEnd && d[k] <= kLastSeparator) ++k;
+  if (k >= lineEnd) return Found::kNothing;
   start = k;
   n = negative ? -static_cast<int32_t>(magnitude) : static_cast<int32_t>(magnitude);
-  // The text, up to a CR or LF that is still in the buffer.
-  end = start + textio::OrdinaryPrefix(d + start, static_cast<uint16_t>(remaining - start));
-  if (end >= remaining) {
+  // The number stands in the source as WriteInteger writes it: no plus, no leading zero, no -0.
+  const bool asWritten =
+      !plus && (d[digits] != '0' || numberEnd - digits == 1) && !(negative && magnitude == 0);
+  numberText = asWritten ? numberAt : 0;
+  numberLength = asWritten ? static_cast<uint8_t>(numberEnd - numberAt) : 0;
+  if (lineEnd >= remaining) {
     return remaining - start < kEntryTextLength ? Found::kTextCrosses : Found::kNumber;
   }
-  if (d[end] == kCtrlZ) return Found::kNumber;
+  if (d[lineEnd] == kCtrlZ) return Found::kNumber;
+  end = lineEnd;
   length = static_cast<uint8_t>(end - start < kEntryTextLength ? end - start : kEntryTextLength);
   return Found::kWholeEntry;
 }
@@ -137,8 +146,9 @@ void Entries::TakeWholeEntry() {
 }
 
 // The READLN of a text that runs on past the buffer: its characters up to the buffer's last
-// byte are taken, as the ReadString takes them; the ReadString goes on with the fetch that
-// refills, and the READLN ends as in the loop.
+// byte are taken, as the ReadString takes them, and its fetch after them refills the buffer.
+// When the text ends in a line end in the new data, the READLN ends there; otherwise the
+// fetch, the ReadString and the READLN go on as in the loop.
 void Entries::ReadCrossingText(uint8_t* text, const ReadCalls& reads) {
   const uint16_t remaining = source.Get16(field::kRemaining);
   const uint8_t taken = static_cast<uint8_t>(remaining - start);
@@ -148,6 +158,30 @@ void Entries::ReadCrossingText(uint8_t* text, const ReadCalls& reads) {
   Move(remaining - 1u);
   p.StatementStack[p.statementCount++] = {rt::StatementKind::kReadLine, sourceAt};
   p.CallerLocation = reads.location[1];
+  const textio::Block block(p.memory, sourceAt);
+  const uint16_t got = textio::FillBuffer(p, block);
+  const uint16_t buffer = source.Get16(field::kBuffer);
+  source.Put16(field::kCursor, buffer);
+  source.Put16(field::kRemaining, got);
+
+  const uint8_t* d = Data();
+  const uint16_t rest =
+      got == 0 || uint32_t{buffer} + got > 0x10000u ? got : textio::OrdinaryPrefix(d, got);
+  if (rest < got && d[rest] != kCtrlZ) {
+    const uint32_t whole = uint32_t{taken} + rest;
+    const uint8_t length =
+        static_cast<uint8_t>(whole < kEntryTextLength ? whole : kEntryTextLength);
+    std::memcpy(text + 1 + taken, d, length - taken);
+    text[0] = length;
+    source.at[field::kLineEndChar] = d[rest];
+    source.at[field::kLookAhead] = ' ';
+    source.at[field::kState] = kReadingAfterLineEnd;
+    Move(rest);
+    p.CallerLocation = reads.location[2];
+    --p.statementCount;
+    return;
+  }
+  textio::FetchRefilled(p, block);
   textio::ResumeReadString(p, text, kEntryTextLength, taken);
   p.CallerLocation = reads.location[2];
   textio::EndStatement(p);
@@ -185,7 +219,10 @@ Taken TakeEntries(rt::Program& p, const ToolVariables& v, uint8_t letter, textio
         if (textio::AtEnd(p, source)) return Taken::kNothing;
         continue;
       case Found::kWholeEntry:
-        if (PutLine(p, v, letter, copy, targetAt, e.n, e.Data() + e.start, e.length, writes)) {
+        if (PutLine(p, v, letter, copy, targetAt,
+                    {e.n, e.numberLength != 0 ? e.Data() + e.numberText : nullptr, e.numberLength,
+                     e.Data() + e.start, e.length},
+                    writes)) {
           e.TakeWholeEntry();
           continue;
         }
@@ -193,7 +230,9 @@ Taken TakeEntries(rt::Program& p, const ToolVariables& v, uint8_t letter, textio
       case Found::kTextCrosses:
         e.ReadCrossingText(text, reads);
         n = e.n;
-        if (PutLine(p, v, letter, copy, targetAt, n, text + 1, text[0], writes)) continue;
+        if (PutLine(p, v, letter, copy, targetAt, {n, nullptr, 0, text + 1, text[0]}, writes)) {
+          continue;
+        }
         return Taken::kEntry;
       case Found::kNumber:
         break;

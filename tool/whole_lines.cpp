@@ -4,6 +4,9 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "textio/files.h"
 
@@ -48,6 +51,38 @@ void DigitsBefore(uint32_t magnitude, uint8_t* end) {
   }
 }
 
+// Copies n bytes in a few loads and stores that may overlap, reading and writing nothing
+// outside the n bytes: lines are short, and a call of memcpy costs as much as the copy.
+[[gnu::always_inline]] inline void CopyExact(uint8_t* to, const uint8_t* from, uint32_t n) {
+  auto move = [](uint8_t* t, const uint8_t* f, auto word) {
+    std::memcpy(&word, f, sizeof word);
+    std::memcpy(t, &word, sizeof word);
+  };
+  if (n >= 16) {
+#if defined(__SSE2__)
+    auto move16 = [](uint8_t* t, const uint8_t* f) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(t),
+                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(f)));
+    };
+#else
+    auto move16 = [](uint8_t* t, const uint8_t* f) { std::memcpy(t, f, 16); };
+#endif
+    for (uint32_t i = 0; i + 16 < n; i += 16) move16(to + i, from + i);
+    move16(to + n - 16, from + n - 16);
+  } else if (n >= 8) {
+    move(to, from, uint64_t{});
+    move(to + n - 8, from + n - 8, uint64_t{});
+  } else if (n >= 4) {
+    move(to, from, uint32_t{});
+    move(to + n - 4, from + n - 4, uint32_t{});
+  } else if (n >= 2) {
+    move(to, from, uint16_t{});
+    move(to + n - 2, from + n - 2, uint16_t{});
+  } else if (n == 1) {
+    to[0] = from[0];
+  }
+}
+
 }  // namespace
 
 RawBlock Copy(rt::Program& p, textio::FileVar target, dos::FarPtr& at) {
@@ -63,15 +98,15 @@ RawBlock Copy(rt::Program& p, textio::FileVar target, dos::FarPtr& at) {
 }
 
 bool PutLine(rt::Program& p, const ToolVariables& v, uint8_t letter, RawBlock target,
-             dos::FarPtr targetAt, int32_t n, const uint8_t* text, uint8_t length,
-             const WriteCalls& calls) {
+             dos::FarPtr targetAt, const LineParts& parts, const WriteCalls& calls) {
   // The number at width 1, TAB, the prefix unless exempt, the text, CR LF.
+  const int32_t n = parts.n;
   const uint32_t magnitude = n < 0 ? 0u - static_cast<uint32_t>(n) : static_cast<uint32_t>(n);
-  const uint32_t count = DigitCount(magnitude);
+  const uint32_t number =
+      parts.number != nullptr ? parts.numberLength : (n < 0 ? 1u : 0u) + DigitCount(magnitude);
   const bool prefixed = !IsExempt(v, n);
-  const uint32_t number = (n < 0 ? 1u : 0u) + count;
   const uint32_t beforeText = number + (prefixed ? 3u : 1u);
-  const uint32_t lineLength = beforeText + length + 2u;
+  const uint32_t lineLength = beforeText + parts.length + 2u;
   const uint16_t room = target.Get16(field::kRemaining);
   const uint16_t out = target.Get16(field::kCursor);
   const uint16_t segment = target.Get16(field::kBuffer + 2);
@@ -82,21 +117,23 @@ bool PutLine(rt::Program& p, const ToolVariables& v, uint8_t letter, RawBlock ta
        lineLength - room >= target.Get16(field::kBufferSize))) {
     return false;
   }
-
   // The line, straight into the buffer when it fits there.
   uint8_t line[11 + 3 + 255 + 2];
-  uint8_t* const start = fills ? line : p.memory.At({out, segment});
-  uint8_t* o = start;
-  if (n < 0) *o++ = '-';
-  o += count;
-  DigitsBefore(magnitude, o);
+  uint8_t* o = fills ? line : p.memory.At({out, segment});
+  if (parts.number != nullptr) {
+    CopyExact(o, parts.number, number);
+  } else {
+    if (n < 0) *o = '-';
+    DigitsBefore(magnitude, o + number);
+  }
+  o += number;
   *o++ = kTab;
   if (prefixed) {
     *o++ = letter;
     *o++ = ':';
   }
-  std::memcpy(o, text, length);
-  o += length;
+  CopyExact(o, parts.text, parts.length);
+  o += parts.length;
   o[0] = kCR;
   o[1] = kLF;
 
@@ -104,10 +141,14 @@ bool PutLine(rt::Program& p, const ToolVariables& v, uint8_t letter, RawBlock ta
   uint16_t at = out;
   uint16_t left = room;
   if (fills) {
-    std::memcpy(p.memory.At({out, segment}), line, room);
+    CopyExact(p.memory.At({out, segment}), line, room);
     // The call that puts the filling byte is in progress: where each call's bytes end.
-    const uint32_t ends[6] = {number,     number + 1u,         number + (prefixed ? 2u : 1u),
-                              beforeText, beforeText + length, lineLength};
+    const uint32_t ends[6] = {number,
+                              number + 1u,
+                              number + (prefixed ? 2u : 1u),
+                              beforeText,
+                              beforeText + parts.length,
+                              lineLength};
     uint32_t call = 0;
     while (ends[call] < room) ++call;
     // The items before it cleared AtLineEnd; the filling byte is the look-ahead.
@@ -125,7 +166,7 @@ bool PutLine(rt::Program& p, const ToolVariables& v, uint8_t letter, RawBlock ta
     done = room;
     at = target.Get16(field::kCursor);
     left = target.Get16(field::kRemaining);
-    std::memcpy(p.memory.At({at, segment}), line + done, lineLength - done);
+    CopyExact(p.memory.At({at, segment}), line + done, lineLength - done);
   }
   const uint32_t rest = lineLength - done;
   // The copy as the WRITELN leaves it: its last byte the LF of a complete line.
@@ -145,7 +186,7 @@ bool WriteWholeLine(rt::Program& p, const ToolVariables& v, uint8_t letter, text
   // The WRITELN's calls follow this call in the conversion loop.
   WriteCalls calls;
   LocateCalls(here, kWriteCallsAfterWriteWholeLine, calls.location);
-  return PutLine(p, v, letter, t, targetAt, n, text + 1, text[0], calls);
+  return PutLine(p, v, letter, t, targetAt, {n, nullptr, 0, text + 1, text[0]}, calls);
 }
 
 }  // namespace tool

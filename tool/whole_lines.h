@@ -24,11 +24,20 @@ void LocateCalls(rt::CallSite here, const int (&offsets)[N], uint32_t (&location
 // a WRITELN does not flush) and its block lies within its segment; null otherwise.
 textio::RawBlock Copy(rt::Program& p, textio::FileVar target, dos::FarPtr& at);
 
+// What an entry's line is made of.
+struct LineParts {
+  int32_t n;
+  // The number as WriteInteger writes it, where the source holds it so; null otherwise.
+  const uint8_t* number;
+  uint8_t numberLength;
+  const uint8_t* text;
+  uint8_t length;
+};
+
 // Writes an entry's line as the WRITELN does. When the line fills the copy's buffer, the buffer
 // goes to DOS at the byte that fills it, from the state that the statement would be in there.
 // Returns false, with nothing changed, where the buffer does not allow that.
 bool PutLine(rt::Program& p, const ToolVariables& v, uint8_t letter, textio::RawBlock target,
-             dos::FarPtr targetAt, int32_t n, const uint8_t* text, uint8_t length,
-             const WriteCalls& calls);
+             dos::FarPtr targetAt, const LineParts& line, const WriteCalls& calls);
 
 }  // namespace tool
