@@ -19,11 +19,14 @@ class Nowhere final : public OpenFile {
 }  // namespace
 
 HandleTable::HandleTable(int hostStdin, int hostStdout, int hostStderr) {
-  slots_[0].file = std::make_unique<HostFile>(hostStdin, false);
-  slots_[1].file = std::make_unique<HostFile>(hostStdout, false);
-  slots_[1].writing = true;
-  slots_[2].file = std::make_unique<HostFile>(hostStderr, false);
-  slots_[2].writing = true;
+  const int host[3] = {hostStdin, hostStdout, hostStderr};
+  for (int n = 0; n < 3; ++n) {
+    auto file = std::make_unique<HostFile>(host[n], false);
+    slots_[n].inlineReads = file.get();
+    slots_[n].inlineWrites = n > 0 ? file.get() : nullptr;
+    slots_[n].file = std::move(file);
+    slots_[n].writing = n > 0;
+  }
   slots_[3].file = std::make_unique<Nowhere>();
   slots_[4].file = std::make_unique<Nowhere>();
 }
@@ -46,6 +49,8 @@ ErrorOr<uint16_t> HandleTable::Add(Handle handle) {
         if (other.file && other.file->Identity() == id) other.file->SetShared();
       }
     }
+    handle.inlineReads = dynamic_cast<HostFile*>(handle.file.get());
+    handle.inlineWrites = handle.writing && !handle.counted ? handle.inlineReads : nullptr;
     slots_[n] = std::move(handle);
     return n;
   }

@@ -11,10 +11,17 @@
 
 namespace dos {
 
+class HostFile;
+
 struct Handle {
   std::unique_ptr<OpenFile> file;
   bool writing = false;  // created (3Ch), so open for writing
   char drive = 0;        // the drive letter it came from; 0 for the standard files
+  bool counted = false;  // its drive has a --free allowance that every write is counted against
+  // Set by the table: `file` when it is a file of the host, whose buffers may serve 3Fh inline,
+  // and 40h too when the handle is open for writing and its writes are not counted.
+  HostFile* inlineReads = nullptr;
+  HostFile* inlineWrites = nullptr;
 };
 
 class HandleTable {
@@ -27,6 +34,8 @@ class HandleTable {
   Handle* Get(uint16_t number) {
     return number < kHandles && slots_[number].file ? &slots_[number] : nullptr;
   }
+  // The slot of a number below 20, open or not (a closed one has no file).
+  const Handle& Slot(uint16_t number) const { return slots_[number]; }
   bool HasFree() const;
   // The number of the new handle; error 4 when all 20 are in use.
   ErrorOr<uint16_t> Add(Handle handle);

@@ -20,6 +20,25 @@ bool IsDiscFull(int err) {
 
 }  // namespace
 
+struct HostFile::Resync {
+  HostFile& file;
+  ~Resync() { file.SyncWindow(); }
+};
+
+void HostFile::SyncWindow() {
+  readable_ = 0;
+  writable_ = 0;
+  window_ = nullptr;
+  if (use_ == Buffer::kReadAhead && pos_ >= bufferStart_ && pos_ < bufferStart_ + bufferBytes_) {
+    window_ = buffer_.get() + (pos_ - bufferStart_);
+    readable_ = static_cast<uint32_t>(bufferStart_ + bufferBytes_ - pos_);
+  } else if (use_ == Buffer::kWriteBehind && pos_ == bufferStart_ + bufferBytes_ &&
+             !pendingError_) {
+    window_ = buffer_.get() + bufferBytes_;
+    writable_ = static_cast<uint32_t>(kBufferBytes - bufferBytes_);
+  }
+}
+
 HostFile::HostFile(int fd, bool owned) : fd_(fd), owned_(owned) {
   struct stat st {};
   if (fstat(fd_, &st) == 0) {
@@ -50,6 +69,7 @@ void HostFile::DropReadAhead() {
 }
 
 void HostFile::SetShared() {
+  const Resync resync{*this};
   if (use_ == Buffer::kWriteBehind) {
     ErrorOrVoid r = WriteBack();
     if (r.IsError()) pendingError_ = r.Error();
@@ -87,14 +107,12 @@ ErrorOr<uint16_t> HostFile::HostWrite(const uint8_t* src, uint16_t count, bool a
 }
 
 ErrorOr<uint16_t> HostFile::Read(uint8_t* dst, uint16_t count) {
-  // The common case: the bytes are already here.
-  if (use_ == Buffer::kReadAhead && pos_ >= bufferStart_ &&
-      pos_ + count <= bufferStart_ + bufferBytes_) {
-    std::memcpy(dst, buffer_.get() + (pos_ - bufferStart_), count);
-    pos_ += count;
+  if (const uint8_t* held = TakeReadAhead(count)) {
+    CopyBytes(dst, held, count);
     return count;
   }
   if (!positioned_) return StreamRead(dst, count);
+  const Resync resync{*this};
   if (use_ == Buffer::kWriteBehind) {
     ErrorOrVoid r = WriteBack();
     if (r.IsError()) return r.Error();
@@ -192,14 +210,11 @@ ErrorOr<uint16_t> HostFile::BufferedWrite(const uint8_t* src, uint16_t count) {
 }
 
 ErrorOr<uint16_t> HostFile::Write(const uint8_t* src, uint16_t count) {
-  // The common case: the bytes continue the buffer and fit in it (space is reserved).
-  if (use_ == Buffer::kWriteBehind && pos_ == bufferStart_ + bufferBytes_ &&
-      bufferBytes_ + count < kBufferBytes && !pendingError_) {
-    std::memcpy(buffer_.get() + bufferBytes_, src, count);
-    bufferBytes_ += count;
-    pos_ += count;
+  if (uint8_t* room = TakeRoom(count)) {
+    CopyBytes(room, src, count);
     return count;
   }
+  const Resync resync{*this};
   if (pendingError_) {
     const DosError e = *pendingError_;
     pendingError_.reset();
@@ -234,6 +249,7 @@ ErrorOrVoid HostFile::WriteBack() {
 }
 
 ErrorOrVoid HostFile::Truncate() {
+  const Resync resync{*this};
   if (!positioned_) {
     // The host's own files and devices: as far as the host lets us.
     if (!device_ && ftruncate(fd_, lseek(fd_, 0, SEEK_CUR)) != 0 && errno != EINVAL) {
@@ -250,6 +266,7 @@ ErrorOrVoid HostFile::Truncate() {
 }
 
 ErrorOr<uint32_t> HostFile::Seek(int32_t offset, SeekOrigin origin) {
+  const Resync resync{*this};
   if (!positioned_) {
     const int whence = origin == SeekOrigin::kStart ? SEEK_SET
                        : origin == SeekOrigin::kEnd ? SEEK_END
@@ -276,6 +293,7 @@ ErrorOr<uint32_t> HostFile::Seek(int32_t offset, SeekOrigin origin) {
 }
 
 ErrorOrVoid HostFile::Close() {
+  const Resync resync{*this};
   ErrorOrVoid result = Unit{};
   if (pendingError_) result = *pendingError_;
   ErrorOrVoid back = WriteBack();

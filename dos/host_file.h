@@ -11,12 +11,23 @@
 //
 // Devices, pipes and the host's standard files are not buffered: every call is one host call.
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 
 #include "dos/open_file.h"
 
 namespace dos {
+
+// The system reads and writes 128 bytes at a time: a copy of that known size is a few vector
+// moves instead of a library call.
+inline void CopyBytes(uint8_t* to, const uint8_t* from, size_t n) {
+  if (n == 128) {
+    std::memcpy(to, from, 128);
+  } else {
+    std::memcpy(to, from, n);
+  }
+}
 
 class HostFile final : public OpenFile {
  public:
@@ -41,6 +52,29 @@ class HostFile final : public OpenFile {
   bool Written() const override { return written_; }
   void SetShared() override;
 
+  // The inline paths of 3Fh and 40h, which copy the bytes themselves. TakeReadAhead answers
+  // where the `count` bytes of a read lie when the read-ahead holds them all; TakeRoom where the
+  // bytes of a write go when they continue the write-behind and leave room in it (space for
+  // which is reserved already). Either counts the bytes as read or written, or answers nullptr,
+  // having done nothing, when the call needs the full path.
+  const uint8_t* TakeReadAhead(uint16_t count) {
+    if (count > readable_) return nullptr;
+    const uint8_t* at = window_;
+    window_ += count;
+    readable_ -= count;
+    pos_ += count;
+    return at;
+  }
+  uint8_t* TakeRoom(uint16_t count) {
+    if (count >= writable_) return nullptr;
+    uint8_t* at = window_;
+    window_ += count;
+    writable_ -= count;
+    bufferBytes_ += count;
+    pos_ += count;
+    return at;
+  }
+
  private:
   enum class Buffer : uint8_t { kEmpty, kReadAhead, kWriteBehind };
 
@@ -51,6 +85,10 @@ class HostFile final : public OpenFile {
   bool ReserveAt(uint64_t position);
   ErrorOrVoid WriteBack();
   void DropReadAhead();
+  // Points the window of the inline paths at the buffer as the file now stands.
+  void SyncWindow();
+  // Calls SyncWindow when it goes out of scope: every call that takes the full path ends so.
+  struct Resync;
 
   int fd_;
   bool owned_;
@@ -71,6 +109,13 @@ class HostFile final : public OpenFile {
   uint64_t heldEnd_ = 0;      // the end of every reservation asked for, given back at the close
   uint64_t reserveStep_ = kBufferBytes;  // the extent the next reservation asks for
   std::optional<DosError> pendingError_;
+
+  // The buffer as the inline paths see it: `window_` is the byte at pos_, followed by
+  // `readable_` bytes read ahead, or by `writable_` bytes of room for writing behind (with no
+  // failed write-back pending). Both are 0 whenever a call must take the full path.
+  uint8_t* window_ = nullptr;
+  uint32_t readable_ = 0;
+  uint32_t writable_ = 0;
 };
 
 }  // namespace dos

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "dos/host_file.h"
 #include "dos/machine_state.h"
 #include "dos/run_ended.h"
 
@@ -33,6 +34,33 @@ constexpr std::array<Entry, 256> MakeTable() {
 
 constexpr std::array<Entry, 256> kTable = MakeTable();
 
+// 3Fh and 40h of a host file whose buffer holds the bytes or the room for them: a copy, with
+// no handler, no DOS error to map, and no system call. False when the call needs its handler,
+// as a write of 0 bytes (which cuts the file) and every write the handle table leaves out of
+// the inline path (through a handle not open for writing, or counted against --free) do.
+inline bool ServedFromBuffer(MachineState& s, Registers& regs) {
+  const uint8_t function = regs.ah();
+  if ((function != 0x3F && function != 0x40) || regs.bx >= HandleTable::kHandles) return false;
+  const Handle& h = s.handles->Slot(regs.bx);
+  uint8_t* at = s.memory.At({regs.dx, regs.ds});
+  const uint16_t count = regs.cx;
+  const uint8_t* from = at;
+  uint8_t* to = at;
+  if (function == 0x3F) {
+    if (h.inlineReads == nullptr) return false;
+    from = h.inlineReads->TakeReadAhead(count);
+    if (from == nullptr) return false;
+  } else {
+    if (h.inlineWrites == nullptr || count == 0) return false;
+    to = h.inlineWrites->TakeRoom(count);
+    if (to == nullptr) return false;
+  }
+  regs.ax = count;
+  regs.carry = false;
+  CopyBytes(to, from, count);
+  return true;
+}
+
 void SetResult(Registers& regs, const ErrorOr<uint16_t>& result) {
   if (result.IsError()) {
     regs.ax = static_cast<uint16_t>(result.Error());
@@ -43,25 +71,14 @@ void SetResult(Registers& regs, const ErrorOr<uint16_t>& result) {
   }
 }
 
-}  // namespace
-
-Machine::Machine(MachineConfig config)
-    : state_(std::make_unique<MachineState>(std::move(config))) {}
-
-Machine::~Machine() = default;
-
-ConventionalMemory& Machine::Memory() {
-  return state_->memory;
+// A call through its handler, with nothing to count or account for.
+[[gnu::noinline]] void Dispatch(MachineState& s, Registers& regs) {
+  SetResult(regs, kTable[regs.ah()].handler(s, regs));
 }
 
-void Machine::Interrupt21(Registers& regs) {
-  MachineState& s = *state_;
+// A call that a --fail rule may fail and the trace accounts for.
+[[gnu::noinline]] void DispatchCounted(MachineState& s, Registers& regs) {
   const Entry& entry = kTable[regs.ah()];
-  if (s.failures.Empty() && !s.trace.On()) {
-    // Nothing to count or account for: a 128-byte read or write is a table look-up and a copy.
-    SetResult(regs, entry.handler(s, regs));
-    return;
-  }
   const Registers in = regs;
   bool injected = false;
   auto trace = [&](bool ended) {
@@ -92,6 +109,25 @@ void Machine::Interrupt21(Registers& regs) {
   }
   SetResult(regs, result);
   trace(false);
+}
+
+}  // namespace
+
+Machine::Machine(MachineConfig config)
+    : state_(std::make_unique<MachineState>(std::move(config))) {}
+
+Machine::~Machine() = default;
+
+ConventionalMemory& Machine::Memory() {
+  return state_->memory;
+}
+
+// Kept small, so that the calls served from a buffer cost no more than their copy and a few
+// tests; everything else goes to a dispatcher out of line.
+void Machine::Interrupt21(Registers& regs) {
+  MachineState& s = *state_;
+  if (!s.plain) return DispatchCounted(s, regs);
+  if (!ServedFromBuffer(s, regs)) Dispatch(s, regs);
 }
 
 int Machine::Run(const ProgramImage& image, const std::function<void(const EntryState&)>& entry) {

@@ -48,7 +48,8 @@ ErrorOr<uint16_t> DoCreate(MachineState& s, Registers& r) {
       t.Value().parts,
       [&](const FileIdentity& id) { return id.Empty() || !s.handles->IsOpen(id); });
   if (file.IsError()) return file.Error();
-  return s.handles->Add({std::move(file.Value()), true, t.Value().letter});
+  return s.handles->Add(
+      {std::move(file.Value()), true, t.Value().letter, t.Value().slot->freeBytes.has_value()});
 }
 
 ErrorOr<uint16_t> DoOpen(MachineState& s, Registers& r) {

@@ -88,6 +88,20 @@ TEST_F(FilesTest, WriteOfNothingCutsTheFileAtThePosition) {
   EXPECT_EQ(dir.Read("OUT"), "ab");
 }
 
+// Right after bytes written into the middle of a file, with the position at the end of what is
+// held back: the file still ends further on, and the write of nothing cuts it there.
+TEST_F(FilesTest, WriteOfNothingRightAfterAWriteCutsTheFile) {
+  Run([&](support::DosCalls& dos) {
+    const uint16_t h = dos.Create("E:\\OUT").ax;
+    dos.Write(h, "abcdefgh");
+    dos.Seek(h, 0, 2);
+    EXPECT_OK(dos.Write(h, "XY"), 2);
+    EXPECT_OK(dos.Write(h, ""), 0);
+    EXPECT_OK(dos.Seek(h, 2, 0), 4);
+  });
+  EXPECT_EQ(dir.Read("OUT"), "abXY");
+}
+
 TEST_F(FilesTest, HandlesAreNumberedFromFiveAndTheLowestFreeIsReused) {
   dir.Write("A", "a");
   Run([&](support::DosCalls& dos) {
@@ -122,9 +136,11 @@ TEST_F(FilesTest, BadHandlesAreErrorSix) {
 }
 
 TEST_F(FilesTest, ClosedHandleIsBad) {
-  dir.Write("A", "a");
+  dir.Write("A", "abc");
   Run([&](support::DosCalls& dos) {
+    // Read from first, so that the layer holds bytes of it when it is closed.
     const uint16_t h = dos.Open("E:A").ax;
+    EXPECT_EQ(dos.Read(h, 1).second, "a");
     EXPECT_FALSE(dos.Close(h).carry);
     EXPECT_DOS_ERROR(dos.Close(h), 6);
     EXPECT_DOS_ERROR(dos.Read(h, 1).first, 6);
@@ -135,6 +151,7 @@ TEST_F(FilesTest, WritingAFileOpenedForReadingIsRefused) {
   dir.Write("A", "abc");
   Run([&](support::DosCalls& dos) {
     const uint16_t h = dos.Open("E:A", 0).ax;
+    EXPECT_EQ(dos.Read(h, 1).second, "a");
     EXPECT_DOS_ERROR(dos.Write(h, "x"), 5);
   });
   EXPECT_EQ(dir.Read("A"), "abc");
