@@ -59,8 +59,9 @@ enum class Taken : uint8_t {
 // WriteString, EndStatement.
 inline constexpr int kWriteCallsBeforeTakeEntries[6] = {-9, -8, -6, -5, -3, -2};
 inline constexpr int kWriteCallsAfterWriteWholeLine[6] = {3, 4, 6, 7, 9, 10};
-// The loop's AtEnd, and the READLN's ReadString and EndStatement.
-inline constexpr int kReadCallsBeforeTakeEntries[3] = {-29, -15, -14};
+// The loop's AtEnd, the READ's ReadInteger and EndStatement, the separator's Peek and Advance,
+// the READLN's ReadString and EndStatement.
+inline constexpr int kReadCallsBeforeTakeEntries[7] = {-29, -26, -25, -21, -20, -15, -14};
 
 Taken TakeEntries(rt::Program& p, const ToolVariables& v, uint8_t letter, textio::FileVar source,
                   textio::FileVar target, uint8_t* text, int32_t& n, rt::CallSite here = {});

@@ -4,8 +4,11 @@
 
 #include "textio/buffer_runs.h"
 #include "textio/files.h"
+#include "textio/numbers.h"
 #include "textio/statements.h"
 #include "tool/catconv.h"
+#include "tool/entry_scan.h"
+#include "tool/short_copy.h"
 #include "tool/whole_lines.h"
 
 namespace tool {
@@ -23,22 +26,26 @@ constexpr uint32_t kUncheckedDigits = 9;
 constexpr uint8_t kReadingAfterLineEnd =
     textio::kReadable | textio::kFetchPending | textio::kAtLineEnd;
 
-bool IsDigit(uint8_t c) {
-  return c >= '0' && c <= '9';
-}
-
-// The report locations of the loop's AtEnd and of the READLN's ReadString and EndStatement.
+// The report locations of the loop's reading calls, in the order of kReadCallsBeforeTakeEntries.
 struct ReadCalls {
-  uint32_t location[3];
+  enum { kAtEnd, kReadInteger, kEndRead, kPeek, kAdvance, kReadString, kEndReadLine };
+  uint32_t location[7];
 };
 
 // How much of the next entry lies in the source's buffer.
 enum class Found {
-  kNothing,      // nothing that can be taken
+  kNothing,      // nothing that can be taken: the statements read on
   kRefill,       // only the line end before it: the next fetch refills the buffer
   kNumber,       // its number and separator, up to the first character of its text
   kTextCrosses,  // all but the end of its text, which the READLN reads on from the refill
   kWholeEntry,   // all of it, up to its line end
+};
+
+// Where the statements' READ of a number and skip of its separator have left the source.
+enum class Read {
+  kEnd,    // the loop's test found the end of the catalogue
+  kText,   // at the first character of the text, fetched as the look-ahead
+  kOther,  // anywhere else: the READLN goes on from there
 };
 
 struct Entries {
@@ -63,6 +70,8 @@ struct Entries {
     source.Put16(field::kRemaining, static_cast<uint16_t>(source.Get16(field::kRemaining) - by));
   }
   Found Find();
+  Found FindText(uint32_t from);
+  Read ReadNumber(textio::FileVar f, const ReadCalls& reads);
   void TakeNumber();
   void TakeWholeEntry();
   void ReadCrossingText(uint8_t* text, const ReadCalls& reads);
@@ -94,37 +103,75 @@ Found Entries::Find() {
   const uint32_t lineEnd = k + textio::OrdinaryPrefix(d + k, static_cast<uint16_t>(remaining - k));
 
   // The number: blanks and TABs, a sign, digits, with the integer reader's checks; anything
-  // it would report is left to it.
-  while (k < lineEnd && (d[k] == ' ' || d[k] == kTab)) ++k;
-  if (k >= lineEnd) return Found::kNothing;
-  const uint32_t numberAt = k;
-  const bool negative = d[k] == '-', plus = d[k] == '+';
-  if (negative || plus) ++k;
-  if (k >= lineEnd || !IsDigit(d[k])) return Found::kNothing;
-  const uint32_t digits = k;
-  uint32_t magnitude = 0;
-  for (; k < lineEnd && IsDigit(d[k]) && k - digits < kUncheckedDigits; ++k) {
-    magnitude = 10 * magnitude + static_cast<uint32_t>(d[k] - '0');
-  }
-  if (k < lineEnd && IsDigit(d[k])) return Found::kNothing;
-  const uint32_t numberEnd = k;
-  // The separator: bytes up to the blank, within the line.
-  while (k < lineEnd && d[k] <= kLastSeparator) ++k;
-  if (k >= lineEnd) return Found::kNothing;
-  start = k;
+  // it would report is left to it. Then the separator: bytes up to the blank. All of it lies
+  // in the line and in the sixteen bytes at k, or the entry is left to the statements.
+  const uint32_t window = lineEnd - k < 16 ? lineEnd - k : 16;
+  const uint32_t inWindow = (1u << window) - 1u;
+  const ByteClasses c = Classify16(d + k);
+  uint32_t i = static_cast<uint32_t>(std::countr_zero(~(c.blank & inWindow)));
+  if (i >= window) return Found::kNothing;
+  const uint32_t numberAt = k + i;
+  const bool negative = d[numberAt] == '-', plus = d[numberAt] == '+';
+  if (negative || plus) ++i;
+  const uint32_t count = static_cast<uint32_t>(std::countr_zero(~((c.digit & inWindow) >> i)));
+  if (count == 0 || count > kUncheckedDigits) return Found::kNothing;
+  const uint32_t digits = k + i;
+  i += count;
+  const uint32_t numberEnd = k + i;
+  i += static_cast<uint32_t>(std::countr_zero(~((c.separator & inWindow) >> i)));
+  if (i >= window) return Found::kNothing;
+  start = k + i;
+  const uint32_t magnitude = count <= 8 ? DigitsValue(d + digits, count)
+                                        : DigitsValue(d + digits, 8) * 10u + (d[digits + 8] - '0');
   n = negative ? -static_cast<int32_t>(magnitude) : static_cast<int32_t>(magnitude);
   // The number stands in the source as WriteInteger writes it: no plus, no leading zero, no -0.
-  const bool asWritten =
-      !plus && (d[digits] != '0' || numberEnd - digits == 1) && !(negative && magnitude == 0);
+  const bool asWritten = !plus && (d[digits] != '0' || count == 1) && !(negative && magnitude == 0);
   numberText = asWritten ? numberAt : 0;
   numberLength = asWritten ? static_cast<uint8_t>(numberEnd - numberAt) : 0;
+  return FindText(start);
+}
+
+// Finds how much of the text that starts at `from` (its first character the look-ahead, or
+// about to be) lies in the buffer.
+Found Entries::FindText(uint32_t from) {
+  start = from;
+  const uint16_t remaining = source.Get16(field::kRemaining);
+  const uint8_t* d = Data();
+  const uint32_t lineEnd =
+      from + textio::OrdinaryPrefix(d + from, static_cast<uint16_t>(remaining - from));
   if (lineEnd >= remaining) {
-    return remaining - start < kEntryTextLength ? Found::kTextCrosses : Found::kNumber;
+    return remaining - from < kEntryTextLength ? Found::kTextCrosses : Found::kNumber;
   }
   if (d[lineEnd] == kCtrlZ) return Found::kNumber;
   end = lineEnd;
-  length = static_cast<uint8_t>(end - start < kEntryTextLength ? end - start : kEntryTextLength);
+  length = static_cast<uint8_t>(end - from < kEntryTextLength ? end - from : kEntryTextLength);
   return Found::kWholeEntry;
+}
+
+// The loop's test for the end of the catalogue, the READ of the number and the skip of the
+// separator, made by the statements themselves: for an entry whose number or separator the
+// buffer cuts, or that the statements must report.
+Read Entries::ReadNumber(textio::FileVar f, const ReadCalls& reads) {
+  p.CallerLocation = reads.location[ReadCalls::kAtEnd];
+  if (textio::AtEnd(p, f)) return Read::kEnd;
+  p.StatementStack[p.statementCount++] = {rt::StatementKind::kRead, sourceAt};
+  p.CallerLocation = reads.location[ReadCalls::kReadInteger];
+  n = textio::ReadInteger(p);
+  p.CallerLocation = reads.location[ReadCalls::kEndRead];
+  textio::EndStatement(p);
+  for (;;) {
+    p.CallerLocation = reads.location[ReadCalls::kPeek];
+    if (textio::Peek(p, f) > kLastSeparator) break;
+    p.CallerLocation = reads.location[ReadCalls::kAdvance];
+    textio::Advance(p, f);
+  }
+  const uint16_t cursor = source.Get16(field::kCursor);
+  const uint16_t remaining = source.Get16(field::kRemaining);
+  numberLength = 0;
+  return source.at[field::kState] == textio::kReadable && remaining != 0 &&
+                 uint32_t{cursor} + remaining <= 0x10000u
+             ? Read::kText
+             : Read::kOther;
 }
 
 // The source as the READ of the number and the skip of the separator leave it: the first
@@ -152,12 +199,12 @@ void Entries::TakeWholeEntry() {
 void Entries::ReadCrossingText(uint8_t* text, const ReadCalls& reads) {
   const uint16_t remaining = source.Get16(field::kRemaining);
   const uint8_t taken = static_cast<uint8_t>(remaining - start);
-  std::memcpy(text + 1, Data() + start, taken);
+  CopyShort(text + 1, Data() + start, taken);
   source.at[field::kLookAhead] = Data()[remaining - 1];
   source.at[field::kState] = textio::kReadable;
   Move(remaining - 1u);
   p.StatementStack[p.statementCount++] = {rt::StatementKind::kReadLine, sourceAt};
-  p.CallerLocation = reads.location[1];
+  p.CallerLocation = reads.location[ReadCalls::kReadString];
   const textio::Block block(p.memory, sourceAt);
   const uint16_t got = textio::FillBuffer(p, block);
   const uint16_t buffer = source.Get16(field::kBuffer);
@@ -171,19 +218,19 @@ void Entries::ReadCrossingText(uint8_t* text, const ReadCalls& reads) {
     const uint32_t whole = uint32_t{taken} + rest;
     const uint8_t length =
         static_cast<uint8_t>(whole < kEntryTextLength ? whole : kEntryTextLength);
-    std::memcpy(text + 1 + taken, d, length - taken);
+    CopyShort(text + 1 + taken, d, length - static_cast<uint32_t>(taken));
     text[0] = length;
     source.at[field::kLineEndChar] = d[rest];
     source.at[field::kLookAhead] = ' ';
     source.at[field::kState] = kReadingAfterLineEnd;
     Move(rest);
-    p.CallerLocation = reads.location[2];
+    p.CallerLocation = reads.location[ReadCalls::kEndReadLine];
     --p.statementCount;
     return;
   }
   textio::FetchRefilled(p, block);
   textio::ResumeReadString(p, text, kEntryTextLength, taken);
-  p.CallerLocation = reads.location[2];
+  p.CallerLocation = reads.location[ReadCalls::kEndReadLine];
   textio::EndStatement(p);
 }
 
@@ -210,14 +257,21 @@ Taken TakeEntries(rt::Program& p, const ToolVariables& v, uint8_t letter, textio
   ReadCalls reads;
   LocateCalls(here, kReadCallsBeforeTakeEntries, reads.location);
   for (;;) {
-    switch (e.Find()) {
-      case Found::kNothing:
-        return Taken::kNothing;
-      case Found::kRefill:
-        // The loop's test for the end of the catalogue makes the fetch.
-        p.CallerLocation = reads.location[0];
-        if (textio::AtEnd(p, source)) return Taken::kNothing;
-        continue;
+    Found found = e.Find();
+    if (found == Found::kRefill) {
+      // The loop's test for the end of the catalogue makes the fetch.
+      p.CallerLocation = reads.location[ReadCalls::kAtEnd];
+      if (textio::AtEnd(p, source)) return Taken::kNothing;
+      continue;
+    }
+    if (found == Found::kNothing) {
+      const Read read = e.ReadNumber(source, reads);
+      if (read == Read::kEnd) return Taken::kNothing;
+      n = e.n;
+      if (read == Read::kOther) return Taken::kNumber;
+      found = e.FindText(0);
+    }
+    switch (found) {
       case Found::kWholeEntry:
         if (PutLine(p, v, letter, copy, targetAt,
                     {e.n, e.numberLength != 0 ? e.Data() + e.numberText : nullptr, e.numberLength,
@@ -234,7 +288,7 @@ Taken TakeEntries(rt::Program& p, const ToolVariables& v, uint8_t letter, textio
           continue;
         }
         return Taken::kEntry;
-      case Found::kNumber:
+      default:
         break;
     }
     // The READLN and the WRITELN go on from the first character of the text.

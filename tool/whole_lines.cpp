@@ -4,11 +4,9 @@
 #include <array>
 #include <bit>
 #include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "textio/files.h"
+#include "tool/short_copy.h"
 
 namespace tool {
 namespace {
@@ -51,38 +49,6 @@ void DigitsBefore(uint32_t magnitude, uint8_t* end) {
   }
 }
 
-// Copies n bytes in a few loads and stores that may overlap, reading and writing nothing
-// outside the n bytes: lines are short, and a call of memcpy costs as much as the copy.
-[[gnu::always_inline]] inline void CopyExact(uint8_t* to, const uint8_t* from, uint32_t n) {
-  auto move = [](uint8_t* t, const uint8_t* f, auto word) {
-    std::memcpy(&word, f, sizeof word);
-    std::memcpy(t, &word, sizeof word);
-  };
-  if (n >= 16) {
-#if defined(__SSE2__)
-    auto move16 = [](uint8_t* t, const uint8_t* f) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(t),
-                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(f)));
-    };
-#else
-    auto move16 = [](uint8_t* t, const uint8_t* f) { std::memcpy(t, f, 16); };
-#endif
-    for (uint32_t i = 0; i + 16 < n; i += 16) move16(to + i, from + i);
-    move16(to + n - 16, from + n - 16);
-  } else if (n >= 8) {
-    move(to, from, uint64_t{});
-    move(to + n - 8, from + n - 8, uint64_t{});
-  } else if (n >= 4) {
-    move(to, from, uint32_t{});
-    move(to + n - 4, from + n - 4, uint32_t{});
-  } else if (n >= 2) {
-    move(to, from, uint16_t{});
-    move(to + n - 2, from + n - 2, uint16_t{});
-  } else if (n == 1) {
-    to[0] = from[0];
-  }
-}
-
 }  // namespace
 
 RawBlock Copy(rt::Program& p, textio::FileVar target, dos::FarPtr& at) {
@@ -121,7 +87,7 @@ bool PutLine(rt::Program& p, const ToolVariables& v, uint8_t letter, RawBlock ta
   uint8_t line[11 + 3 + 255 + 2];
   uint8_t* o = fills ? line : p.memory.At({out, segment});
   if (parts.number != nullptr) {
-    CopyExact(o, parts.number, number);
+    CopyShort(o, parts.number, number);
   } else {
     if (n < 0) *o = '-';
     DigitsBefore(magnitude, o + number);
@@ -132,7 +98,7 @@ bool PutLine(rt::Program& p, const ToolVariables& v, uint8_t letter, RawBlock ta
     *o++ = letter;
     *o++ = ':';
   }
-  CopyExact(o, parts.text, parts.length);
+  CopyShort(o, parts.text, parts.length);
   o += parts.length;
   o[0] = kCR;
   o[1] = kLF;
@@ -141,7 +107,7 @@ bool PutLine(rt::Program& p, const ToolVariables& v, uint8_t letter, RawBlock ta
   uint16_t at = out;
   uint16_t left = room;
   if (fills) {
-    CopyExact(p.memory.At({out, segment}), line, room);
+    CopyShort(p.memory.At({out, segment}), line, room);
     // The call that puts the filling byte is in progress: where each call's bytes end.
     const uint32_t ends[6] = {number,
                               number + 1u,
@@ -166,7 +132,7 @@ bool PutLine(rt::Program& p, const ToolVariables& v, uint8_t letter, RawBlock ta
     done = room;
     at = target.Get16(field::kCursor);
     left = target.Get16(field::kRemaining);
-    CopyExact(p.memory.At({at, segment}), line + done, lineLength - done);
+    CopyShort(p.memory.At({at, segment}), line + done, lineLength - done);
   }
   const uint32_t rest = lineLength - done;
   // The copy as the WRITELN leaves it: its last byte the LF of a complete line.

@@ -32,7 +32,11 @@ const char* const kWriteCalls[6] = {
     "textio::WriteChar(p.At(), letter, 1);",   "textio::WriteChar(p.At(), ':', 1);",
     "textio::WriteString(p.At(), text.Data()", "textio::EndStatement(p.At());"};
 
-const char* const kReadCalls[3] = {"while (!textio::AtEnd(p.At(), SourceFile))",
+const char* const kReadCalls[7] = {"while (!textio::AtEnd(p.At(), SourceFile))",
+                                   "textio::ReadInteger(p.At());",
+                                   "textio::EndStatement(p.At());",
+                                   "while (textio::Peek(p.At(), SourceFile)",
+                                   "textio::Advance(p.At(), SourceFile);",
                                    "textio::ReadString(p.At(), text.Data()",
                                    "textio::EndStatement(p.At());"};
 

@@ -1,0 +1,57 @@
+#pragma once
+// Copies of a line's pieces, a few dozen bytes each: a call of memcpy, or the string move that
+// the compiler puts in its place, costs more than the copy itself.
+#include <cstdint>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace tool {
+
+// Copies n bytes in loads and stores that may overlap, reading and writing nothing outside the
+// n bytes. No loop, so that the compiler does not turn it back into memcpy.
+[[gnu::always_inline]] inline void CopyShort(uint8_t* to, const uint8_t* from, uint32_t n) {
+  auto move = [](uint8_t* t, const uint8_t* f, auto word) {
+    std::memcpy(&word, f, sizeof word);
+    std::memcpy(t, &word, sizeof word);
+  };
+#if defined(__SSE2__)
+  auto move16 = [](uint8_t* t, const uint8_t* f) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(t),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(f)));
+  };
+#else
+  auto move16 = [](uint8_t* t, const uint8_t* f) { std::memcpy(t, f, 16); };
+#endif
+  if (n > 128) {
+    std::memcpy(to, from, n);
+  } else if (n >= 16) {
+    // The first and the last sixteen, then those between them, from both ends.
+    move16(to, from);
+    move16(to + n - 16, from + n - 16);
+    if (n > 32) {
+      move16(to + 16, from + 16);
+      move16(to + n - 32, from + n - 32);
+      if (n > 64) {
+        move16(to + 32, from + 32);
+        move16(to + 48, from + 48);
+        move16(to + n - 48, from + n - 48);
+        move16(to + n - 64, from + n - 64);
+      }
+    }
+  } else if (n >= 8) {
+    move(to, from, uint64_t{});
+    move(to + n - 8, from + n - 8, uint64_t{});
+  } else if (n >= 4) {
+    move(to, from, uint32_t{});
+    move(to + n - 4, from + n - 4, uint32_t{});
+  } else if (n >= 2) {
+    move(to, from, uint16_t{});
+    move(to + n - 2, from + n - 2, uint16_t{});
+  } else if (n == 1) {
+    to[0] = from[0];
+  }
+}
+
+}  // namespace tool
