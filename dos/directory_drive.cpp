@@ -40,6 +40,14 @@ DirectoryDrive::DirectoryDrive(const std::string& hostDir) {
 }
 
 DirectoryDrive::Where DirectoryDrive::Locate(const std::string& path, std::string* real) const {
+  // An entry that is no symbolic link is where its directory is: nothing to resolve. "." and
+  // ".." are no entries of their own.
+  const std::string_view name = std::string_view(path).substr(path.rfind('/') + 1);
+  struct stat st {};
+  if (name != "." && name != ".." && lstat(path.c_str(), &st) == 0 && !S_ISLNK(st.st_mode)) {
+    *real = path;
+    return Where::kInside;
+  }
   char buf[PATH_MAX];
   if (realpath(path.c_str(), buf) == nullptr) return Where::kMissing;
   const std::string r = buf;
@@ -61,6 +69,11 @@ ErrorOr<std::vector<std::string>> DirectoryDrive::List(const std::string& direct
   }
   closedir(d);
   return names;
+}
+
+bool DirectoryDrive::HasExactEntry(const std::string& directory, std::string_view name) {
+  struct stat st {};
+  return lstat(Join(directory, std::string(name)).c_str(), &st) == 0;
 }
 
 ErrorOr<std::string> DirectoryDrive::Enter(const std::string& directory, const std::string& name) {

@@ -21,8 +21,10 @@ class DirectoryDrive final : public Drive, private DirectoryListing {
  private:
   ErrorOr<std::vector<std::string>> List(const std::string& directory) override;
   ErrorOr<std::string> Enter(const std::string& directory, const std::string& name) override;
+  bool HasExactEntry(const std::string& directory, std::string_view name) override;
 
-  // The real path of an entry, when it exists and lies inside the drive.
+  // The real path of the entry `path` (an entry's name joined to a directory key, which is a
+  // real path inside the drive), when it exists and lies inside the drive.
   enum class Where { kInside, kOutside, kMissing };
   Where Locate(const std::string& path, std::string* real) const;
 

@@ -95,6 +95,17 @@ ErrorOr<ResolvedName> ResolveDosPath(DirectoryListing& listing, const std::strin
       if (last) return ResolvedName{path.back(), "", true, true};
       continue;
     }
+    // "..." is ".." with an empty extension, which names no entry: only a listing says so.
+    const std::string_view wanted = WithoutTrailingDot(part);
+    if (wanted != "." && wanted != ".." && listing.HasExactEntry(path.back(), wanted)) {
+      if (last) return ResolvedName{path.back(), std::string(wanted), true, false};
+      ErrorOr<std::string> entered = listing.Enter(path.back(), std::string(wanted));
+      if (!entered.IsError()) {
+        path.push_back(std::move(entered.Value()));
+        continue;
+      }
+      // Not a directory: another entry that the part matches may be one.
+    }
     ErrorOr<std::vector<std::string>> entries = listing.List(path.back());
     if (entries.IsError()) return DosError::kPathNotFound;
     const std::vector<std::string> matches = MatchingEntries(entries.Value(), part);

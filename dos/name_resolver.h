@@ -30,6 +30,12 @@ class DirectoryListing {
   // The key of the entry `name` of `directory` when it is a directory inside the drive;
   // error 3 otherwise.
   virtual ErrorOr<std::string> Enter(const std::string& directory, const std::string& name) = 0;
+  // True when `directory` is known to have an entry of exactly this name, byte for byte, found
+  // without listing it; false when it has none or the drive cannot tell so cheaply. An exact
+  // match wins over every other, so the resolver then needs no listing.
+  virtual bool HasExactEntry(const std::string& /*directory*/, std::string_view /*name*/) {
+    return false;
+  }
 };
 
 struct ResolvedName {

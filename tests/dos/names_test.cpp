@@ -38,6 +38,9 @@ TEST_F(NamesTest, ResolvesOrRefuses) {
       {"E:..\\X", 3},
       {"E:\\..", 3},
       {"E:SUB\\..\\..\\SUB\\X", 3},
+      {"E:SUB\\...\\SUB\\X", 3},  // "..." is ".." with an empty extension: no entry
+      {"E:...\\X", 3},
+      {"E:SUB\\...", 2},
       {"E:SUB\\\\X", 3},
       {"E:SUB\\", 3},
       {"Q:\\X", 3},
