@@ -56,4 +56,56 @@ inline uint32_t DigitsValue(const uint8_t* from, uint32_t count) {
   return static_cast<uint32_t>(w);
 }
 
+// Nine digits never overflow the integer reader; a longer number is left to its checks.
+inline constexpr uint32_t kUncheckedDigits = 9;
+
+// Where an entry's number and separator lie, counted from the start of its line.
+struct EntryStart {
+  uint32_t numberAt;  // the sign, or the first digit
+  uint32_t digits;    // the first digit
+  uint32_t count;     // how many digits, 1 to kUncheckedDigits
+  uint32_t text;      // the first character after the separator
+  bool negative;
+  bool plus;
+};
+
+// Scans blanks and TABs, a sign, digits and the separator (bytes up to the blank) at the start
+// of the line `line`, which has `length` bytes before its line end. False when they do not all
+// lie in the line and its first sixteen bytes, or the digits are too many or none: the integer
+// reader then has the say.
+inline bool ScanEntryStart(const uint8_t* line, uint32_t length, EntryStart& e) {
+  const uint32_t window = length < 16 ? length : 16;
+  const uint32_t inWindow = (1u << window) - 1u;
+  const ByteClasses c = Classify16(line);
+  uint32_t i = static_cast<uint32_t>(std::countr_zero(~(c.blank & inWindow)));
+  if (i >= window) return false;
+  e.numberAt = i;
+  e.negative = line[i] == '-';
+  e.plus = line[i] == '+';
+  if (e.negative || e.plus) ++i;
+  e.count = static_cast<uint32_t>(std::countr_zero(~((c.digit & inWindow) >> i)));
+  if (e.count == 0 || e.count > kUncheckedDigits) return false;
+  e.digits = i;
+  i += e.count;
+  i += static_cast<uint32_t>(std::countr_zero(~((c.separator & inWindow) >> i)));
+  if (i >= window) return false;
+  e.text = i;
+  return true;
+}
+
+// The number scanned, as the integer reader makes it.
+inline int32_t EntryNumber(const uint8_t* line, const EntryStart& e) {
+  const uint8_t* digits = line + e.digits;
+  const uint32_t magnitude =
+      e.count <= 8 ? DigitsValue(digits, e.count)
+                   : DigitsValue(digits, 8) * 10u + static_cast<uint32_t>(digits[8] - '0');
+  return e.negative ? -static_cast<int32_t>(magnitude) : static_cast<int32_t>(magnitude);
+}
+
+// The number stands in the line as WriteInteger writes it: no plus, no leading zero, no -0.
+inline bool WrittenAsIs(const uint8_t* line, const EntryStart& e) {
+  return !e.plus && (line[e.digits] != '0' || e.count == 1) &&
+         !(e.negative && e.count == 1 && line[e.digits] == '0');
+}
+
 }  // namespace tool

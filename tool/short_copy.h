@@ -9,6 +9,16 @@
 
 namespace tool {
 
+// Sixteen bytes in one load and one store.
+[[gnu::always_inline]] inline void Move16(uint8_t* to, const uint8_t* from) {
+#if defined(__SSE2__)
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(to),
+                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
+#else
+  std::memcpy(to, from, 16);
+#endif
+}
+
 // Copies n bytes in loads and stores that may overlap, reading and writing nothing outside the
 // n bytes. No loop, so that the compiler does not turn it back into memcpy.
 [[gnu::always_inline]] inline void CopyShort(uint8_t* to, const uint8_t* from, uint32_t n) {
@@ -16,14 +26,7 @@ namespace tool {
     std::memcpy(&word, f, sizeof word);
     std::memcpy(t, &word, sizeof word);
   };
-#if defined(__SSE2__)
-  auto move16 = [](uint8_t* t, const uint8_t* f) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(t),
-                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(f)));
-  };
-#else
-  auto move16 = [](uint8_t* t, const uint8_t* f) { std::memcpy(t, f, 16); };
-#endif
+  auto move16 = Move16;
   if (n > 128) {
     std::memcpy(to, from, n);
   } else if (n >= 16) {

@@ -10,6 +10,7 @@
 #include "tool/entry_scan.h"
 #include "tool/short_copy.h"
 #include "tool/whole_lines.h"
+#include "tool/whole_run.h"
 
 namespace tool {
 namespace {
@@ -20,8 +21,6 @@ namespace field = textio::field;
 constexpr uint8_t kTab = 9, kCR = 0x0D, kLF = 0x0A, kCtrlZ = 0x1A;
 constexpr uint8_t kLastSeparator = 32;
 constexpr uint8_t kEntryTextLength = 80;
-// Nine digits never overflow the integer reader; a longer number is left to its checks.
-constexpr uint32_t kUncheckedDigits = 9;
 // A READLN leaves its file so: the line end consumed, nothing fetched yet.
 constexpr uint8_t kReadingAfterLineEnd =
     textio::kReadable | textio::kFetchPending | textio::kAtLineEnd;
@@ -71,6 +70,7 @@ struct Entries {
   }
   Found Find();
   Found FindText(uint32_t from);
+  Found TextEndingAt(uint32_t from, uint32_t lineEnd);
   Read ReadNumber(textio::FileVar f, const ReadCalls& reads);
   void TakeNumber();
   void TakeWholeEntry();
@@ -102,47 +102,34 @@ Found Entries::Find() {
   // The line as far as the buffer holds it: up to its CR, LF or Ctrl-Z.
   const uint32_t lineEnd = k + textio::OrdinaryPrefix(d + k, static_cast<uint16_t>(remaining - k));
 
-  // The number: blanks and TABs, a sign, digits, with the integer reader's checks; anything
-  // it would report is left to it. Then the separator: bytes up to the blank. All of it lies
-  // in the line and in the sixteen bytes at k, or the entry is left to the statements.
-  const uint32_t window = lineEnd - k < 16 ? lineEnd - k : 16;
-  const uint32_t inWindow = (1u << window) - 1u;
-  const ByteClasses c = Classify16(d + k);
-  uint32_t i = static_cast<uint32_t>(std::countr_zero(~(c.blank & inWindow)));
-  if (i >= window) return Found::kNothing;
-  const uint32_t numberAt = k + i;
-  const bool negative = d[numberAt] == '-', plus = d[numberAt] == '+';
-  if (negative || plus) ++i;
-  const uint32_t count = static_cast<uint32_t>(std::countr_zero(~((c.digit & inWindow) >> i)));
-  if (count == 0 || count > kUncheckedDigits) return Found::kNothing;
-  const uint32_t digits = k + i;
-  i += count;
-  const uint32_t numberEnd = k + i;
-  i += static_cast<uint32_t>(std::countr_zero(~((c.separator & inWindow) >> i)));
-  if (i >= window) return Found::kNothing;
-  start = k + i;
-  const uint32_t magnitude = count <= 8 ? DigitsValue(d + digits, count)
-                                        : DigitsValue(d + digits, 8) * 10u + (d[digits + 8] - '0');
-  n = negative ? -static_cast<int32_t>(magnitude) : static_cast<int32_t>(magnitude);
-  // The number stands in the source as WriteInteger writes it: no plus, no leading zero, no -0.
-  const bool asWritten = !plus && (d[digits] != '0' || count == 1) && !(negative && magnitude == 0);
-  numberText = asWritten ? numberAt : 0;
-  numberLength = asWritten ? static_cast<uint8_t>(numberEnd - numberAt) : 0;
-  return FindText(start);
+  // The number and the separator, with the integer reader's checks; anything it would report
+  // is left to it.
+  EntryStart entry;
+  if (!ScanEntryStart(d + k, lineEnd - k, entry)) return Found::kNothing;
+  start = k + entry.text;
+  n = EntryNumber(d + k, entry);
+  const bool asIs = WrittenAsIs(d + k, entry);
+  numberText = asIs ? k + entry.numberAt : 0;
+  numberLength = asIs ? static_cast<uint8_t>(entry.digits + entry.count - entry.numberAt) : 0;
+  return TextEndingAt(start, lineEnd);
 }
 
 // Finds how much of the text that starts at `from` (its first character the look-ahead, or
 // about to be) lies in the buffer.
 Found Entries::FindText(uint32_t from) {
+  const uint16_t remaining = source.Get16(field::kRemaining);
+  return TextEndingAt(
+      from, from + textio::OrdinaryPrefix(Data() + from, static_cast<uint16_t>(remaining - from)));
+}
+
+// The text from `from` to the first CR, LF or Ctrl-Z at lineEnd, or to the buffer's end.
+Found Entries::TextEndingAt(uint32_t from, uint32_t lineEnd) {
   start = from;
   const uint16_t remaining = source.Get16(field::kRemaining);
-  const uint8_t* d = Data();
-  const uint32_t lineEnd =
-      from + textio::OrdinaryPrefix(d + from, static_cast<uint16_t>(remaining - from));
   if (lineEnd >= remaining) {
     return remaining - from < kEntryTextLength ? Found::kTextCrosses : Found::kNumber;
   }
-  if (d[lineEnd] == kCtrlZ) return Found::kNumber;
+  if (Data()[lineEnd] == kCtrlZ) return Found::kNumber;
   end = lineEnd;
   length = static_cast<uint8_t>(end - from < kEntryTextLength ? end - from : kEntryTextLength);
   return Found::kWholeEntry;
@@ -273,9 +260,15 @@ Taken TakeEntries(rt::Program& p, const ToolVariables& v, uint8_t letter, textio
     }
     switch (found) {
       case Found::kWholeEntry:
+        if (e.numberLength != 0 &&
+            PutLineInPlace(p, v, letter, copy, targetAt, e.n, e.Data() + e.numberText,
+                           e.numberLength, e.Data() + e.start, e.length)) {
+          e.TakeWholeEntry();
+          continue;
+        }
         if (PutLine(p, v, letter, copy, targetAt,
                     {e.n, e.numberLength != 0 ? e.Data() + e.numberText : nullptr, e.numberLength,
-                     e.Data() + e.start, e.length},
+                     e.Data() + e.start, e.length, true},
                     writes)) {
           e.TakeWholeEntry();
           continue;
@@ -284,7 +277,8 @@ Taken TakeEntries(rt::Program& p, const ToolVariables& v, uint8_t letter, textio
       case Found::kTextCrosses:
         e.ReadCrossingText(text, reads);
         n = e.n;
-        if (PutLine(p, v, letter, copy, targetAt, {n, nullptr, 0, text + 1, text[0]}, writes)) {
+        if (PutLine(p, v, letter, copy, targetAt, {n, nullptr, 0, text + 1, text[0], false},
+                    writes)) {
           continue;
         }
         return Taken::kEntry;

@@ -15,6 +15,10 @@ using textio::RawBlock;
 namespace field = textio::field;
 
 constexpr uint8_t kTab = 9, kCR = 0x0D, kLF = 0x0A;
+// The longest line: an eleven-character number, TAB, letter, colon, 255 characters, CR LF.
+constexpr uint32_t kLongestLine = 11 + 3 + 255 + 2;
+// Five sixteen-byte moves take a text of up to 80 characters.
+constexpr uint32_t kMoveSlack = 80;
 
 // "00" to "99", so that a number's digits are made two at a time.
 constexpr auto kDigitPairs = [] {
@@ -83,61 +87,68 @@ bool PutLine(rt::Program& p, const ToolVariables& v, uint8_t letter, RawBlock ta
        lineLength - room >= target.Get16(field::kBufferSize))) {
     return false;
   }
-  // The line, straight into the buffer when it fits there.
-  uint8_t line[11 + 3 + 255 + 2];
-  uint8_t* o = fills ? line : p.memory.At({out, segment});
-  if (parts.number != nullptr) {
-    CopyShort(o, parts.number, number);
-  } else {
+  // The line is made here, then copied to the buffer in one piece (or two, around the flush).
+  // Pieces that lie in conventional memory are moved sixteen bytes at a time: what a move puts
+  // past its piece lands in this array's slack, and is overwritten or left unused.
+  uint8_t line[kLongestLine + kMoveSlack];
+  uint8_t* o = line;
+  if (parts.number == nullptr) {
     if (n < 0) *o = '-';
     DigitsBefore(magnitude, o + number);
+  } else if (parts.inMemory) {
+    Move16(o, parts.number);
+  } else {
+    CopyShort(o, parts.number, number);
   }
   o += number;
-  *o++ = kTab;
-  if (prefixed) {
-    *o++ = letter;
-    *o++ = ':';
+  o[0] = kTab;
+  o[1] = letter;
+  o[2] = ':';
+  o += prefixed ? 3 : 1;
+  if (parts.inMemory && parts.length <= kMoveSlack) {
+    for (uint32_t i = 0; i < kMoveSlack; i += 16) Move16(o + i, parts.text + i);
+  } else {
+    CopyShort(o, parts.text, parts.length);
   }
-  CopyShort(o, parts.text, parts.length);
   o += parts.length;
   o[0] = kCR;
   o[1] = kLF;
-
-  uint32_t done = 0;
-  uint16_t at = out;
-  uint16_t left = room;
-  if (fills) {
-    CopyShort(p.memory.At({out, segment}), line, room);
-    // The call that puts the filling byte is in progress: where each call's bytes end.
-    const uint32_t ends[6] = {number,
-                              number + 1u,
-                              number + (prefixed ? 2u : 1u),
-                              beforeText,
-                              beforeText + parts.length,
-                              lineLength};
-    uint32_t call = 0;
-    while (ends[call] < room) ++call;
-    // The items before it cleared AtLineEnd; the filling byte is the look-ahead.
-    uint8_t state = target.at[field::kState];
-    if (call != 0) state = static_cast<uint8_t>(state & ~textio::kAtLineEnd);
-    target.at[field::kState] = state;
-    target.at[field::kLookAhead] = line[room - 1];
-    target.Put16(field::kCursor, static_cast<uint16_t>(out + room));
-    target.Put16(field::kRemaining, 0);
-    p.StatementStack[p.statementCount++] = {rt::StatementKind::kWriteLine, targetAt};
-    p.CallerLocation = calls.location[call];
-    textio::FlushBuffer(p, textio::Block(p.memory, targetAt));
-    --p.statementCount;
-    p.CallerLocation = calls.location[5];
-    done = room;
-    at = target.Get16(field::kCursor);
-    left = target.Get16(field::kRemaining);
-    CopyShort(p.memory.At({at, segment}), line + done, lineLength - done);
+  if (!fills) {
+    CopyShort(p.memory.At({out, segment}), line, lineLength);
+    target.Put16(field::kCursor, static_cast<uint16_t>(out + lineLength));
+    target.Put16(field::kRemaining, static_cast<uint16_t>(room - lineLength));
+    target.at[field::kLookAhead] = kLF;
+    target.at[field::kState] = static_cast<uint8_t>(target.at[field::kState] | textio::kAtLineEnd);
+    p.StatementStack[p.statementCount] = {rt::StatementKind::kWriteLine, targetAt};
+    return true;
   }
-  const uint32_t rest = lineLength - done;
-  // The copy as the WRITELN leaves it: its last byte the LF of a complete line.
+
+  CopyShort(p.memory.At({out, segment}), line, room);
+  // The call that puts the filling byte is in progress: where each call's bytes end.
+  const uint32_t ends[6] = {
+      number,    number + 1u, number + (prefixed ? 2u : 1u), beforeText, beforeText + parts.length,
+      lineLength};
+  uint32_t call = 0;
+  while (ends[call] < room) ++call;
+  // The items before it cleared AtLineEnd; the filling byte is the look-ahead.
+  uint8_t state = target.at[field::kState];
+  if (call != 0) state = static_cast<uint8_t>(state & ~textio::kAtLineEnd);
+  target.at[field::kState] = state;
+  target.at[field::kLookAhead] = line[room - 1];
+  target.Put16(field::kCursor, static_cast<uint16_t>(out + room));
+  target.Put16(field::kRemaining, 0);
+  p.StatementStack[p.statementCount++] = {rt::StatementKind::kWriteLine, targetAt};
+  p.CallerLocation = calls.location[call];
+  textio::FlushBuffer(p, textio::Block(p.memory, targetAt));
+  --p.statementCount;
+  p.CallerLocation = calls.location[5];
+  // The rest of the line after the flush; the copy as the WRITELN leaves it: its last byte
+  // the LF of a complete line.
+  const uint16_t at = target.Get16(field::kCursor);
+  const uint32_t rest = lineLength - room;
+  CopyShort(p.memory.At({at, segment}), line + room, rest);
   target.Put16(field::kCursor, static_cast<uint16_t>(at + rest));
-  target.Put16(field::kRemaining, static_cast<uint16_t>(left - rest));
+  target.Put16(field::kRemaining, static_cast<uint16_t>(target.Get16(field::kRemaining) - rest));
   target.at[field::kLookAhead] = kLF;
   target.at[field::kState] = static_cast<uint8_t>(target.at[field::kState] | textio::kAtLineEnd);
   p.StatementStack[p.statementCount] = {rt::StatementKind::kWriteLine, targetAt};
@@ -152,7 +163,7 @@ bool WriteWholeLine(rt::Program& p, const ToolVariables& v, uint8_t letter, text
   // The WRITELN's calls follow this call in the conversion loop.
   WriteCalls calls;
   LocateCalls(here, kWriteCallsAfterWriteWholeLine, calls.location);
-  return PutLine(p, v, letter, t, targetAt, {n, nullptr, 0, text + 1, text[0]}, calls);
+  return PutLine(p, v, letter, t, targetAt, {n, nullptr, 0, text + 1, text[0], false}, calls);
 }
 
 }  // namespace tool

@@ -32,6 +32,8 @@ struct LineParts {
   uint8_t numberLength;
   const uint8_t* text;
   uint8_t length;
+  // The number and the text lie in conventional memory, which may be read well past them.
+  bool inMemory;
 };
 
 // Writes an entry's line as the WRITELN does. When the line fills the copy's buffer, the buffer
