@@ -12,7 +12,6 @@ namespace tool {
 
 // Bit i stands for byte i of the sixteen.
 struct ByteClasses {
-  uint32_t blank;      // ' ' or TAB
   uint32_t digit;      // '0' to '9'
   uint32_t separator;  // every byte up to the blank
 };
@@ -21,25 +20,28 @@ struct ByteClasses {
 inline ByteClasses Classify16(const uint8_t* from) {
 #if defined(__SSE2__)
   const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-  const __m128i blank =
-      _mm_or_si128(_mm_cmpeq_epi8(w, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(w, _mm_set1_epi8(9)));
   // Signed comparisons: the bytes from 80h up are negative and so no digits.
   const __m128i digit = _mm_and_si128(_mm_cmpgt_epi8(w, _mm_set1_epi8('0' - 1)),
                                       _mm_cmpgt_epi8(_mm_set1_epi8('9' + 1), w));
   const __m128i separator = _mm_cmpeq_epi8(_mm_min_epu8(w, _mm_set1_epi8(' ')), w);
-  return {static_cast<uint32_t>(_mm_movemask_epi8(blank)),
-          static_cast<uint32_t>(_mm_movemask_epi8(digit)),
+  return {static_cast<uint32_t>(_mm_movemask_epi8(digit)),
           static_cast<uint32_t>(_mm_movemask_epi8(separator))};
 #else
-  ByteClasses c{0, 0, 0};
+  ByteClasses c{0, 0};
   for (uint32_t i = 0; i < 16; ++i) {
-    const uint8_t b = from[i];
-    c.blank |= static_cast<uint32_t>(b == ' ' || b == 9) << i;
-    c.digit |= static_cast<uint32_t>(b >= '0' && b <= '9') << i;
-    c.separator |= static_cast<uint32_t>(b <= ' ') << i;
+    c.digit |= static_cast<uint32_t>(from[i] >= '0' && from[i] <= '9') << i;
+    c.separator |= static_cast<uint32_t>(from[i] <= ' ') << i;
   }
   return c;
 #endif
+}
+
+// The blanks and TABs among the sixteen bytes at `from`.
+inline uint32_t Blanks16(const uint8_t* from) {
+  uint32_t blanks = 0;
+  for (uint32_t i = 0; i < 16; ++i)
+    blanks |= static_cast<uint32_t>(from[i] == ' ' || from[i] == 9) << i;
+  return blanks;
 }
 
 // The value of the `count` decimal digits at `from` (1 to 8), from eight bytes that may run
@@ -77,14 +79,19 @@ inline bool ScanEntryStart(const uint8_t* line, uint32_t length, EntryStart& e) 
   const uint32_t window = length < 16 ? length : 16;
   const uint32_t inWindow = (1u << window) - 1u;
   const ByteClasses c = Classify16(line);
-  uint32_t i = static_cast<uint32_t>(std::countr_zero(~(c.blank & inWindow)));
-  if (i >= window) return false;
+  // Most lines start with the number; blanks and TABs before it are looked for only when the
+  // line starts with some other separator.
+  uint32_t i = 0;
+  if (c.separator & 1u) {
+    i = static_cast<uint32_t>(std::countr_zero(~(Blanks16(line) & inWindow)));
+    if (i >= window) return false;
+  }
   e.numberAt = i;
   e.negative = line[i] == '-';
   e.plus = line[i] == '+';
   if (e.negative || e.plus) ++i;
   e.count = static_cast<uint32_t>(std::countr_zero(~((c.digit & inWindow) >> i)));
-  if (e.count == 0 || e.count > kUncheckedDigits) return false;
+  if (e.count - 1u >= kUncheckedDigits) return false;  // none, or too many
   e.digits = i;
   i += e.count;
   i += static_cast<uint32_t>(std::countr_zero(~((c.separator & inWindow) >> i)));

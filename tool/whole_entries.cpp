@@ -10,7 +10,6 @@
 #include "tool/entry_scan.h"
 #include "tool/short_copy.h"
 #include "tool/whole_lines.h"
-#include "tool/whole_run.h"
 
 namespace tool {
 namespace {
@@ -52,15 +51,31 @@ struct Entries {
   RawBlock source;
   dos::FarPtr sourceAt;
 
-  // The entry found: its number, where its text starts, its length as read, and the line end
-  // after it, counted from the source's Cursor.
+  // The entry found: its number (made from its digits only when it is needed, as long as the
+  // buffer holds them), where its text starts, its length as read, and the line end after it,
+  // counted from the source's Cursor.
   int32_t n = 0;
+  bool numberMade = false;
+  bool scanned = false;  // the number is the one in `entry`, not one the statements read
+  uint32_t lineAt = 0;
+  EntryStart entry{};
   uint32_t start = 0, end = 0;
   uint8_t length = 0;
   // Where the number stands as WriteInteger writes it, and its length; 0 when it does not.
   uint32_t numberText = 0;
   uint8_t numberLength = 0;
 
+  int32_t Number() {
+    if (!numberMade) n = EntryNumber(Data() + lineAt, entry);
+    numberMade = true;
+    return n;
+  }
+  // Only the numbers 0 to 71 can be exempt: a number written with a sign or three digits or
+  // more, and no leading zero, is prefixed without a look at the set.
+  bool Prefixed(const ToolVariables& v) {
+    if (scanned && numberLength != 0 && (entry.negative || entry.count > 2)) return true;
+    return !IsExempt(v, Number());
+  }
   const uint8_t* Data() const {
     return p.memory.At({source.Get16(field::kCursor), source.Get16(field::kBuffer + 2)});
   }
@@ -104,10 +119,11 @@ Found Entries::Find() {
 
   // The number and the separator, with the integer reader's checks; anything it would report
   // is left to it.
-  EntryStart entry;
   if (!ScanEntryStart(d + k, lineEnd - k, entry)) return Found::kNothing;
+  lineAt = k;
+  numberMade = false;
+  scanned = true;
   start = k + entry.text;
-  n = EntryNumber(d + k, entry);
   const bool asIs = WrittenAsIs(d + k, entry);
   numberText = asIs ? k + entry.numberAt : 0;
   numberLength = asIs ? static_cast<uint8_t>(entry.digits + entry.count - entry.numberAt) : 0;
@@ -144,6 +160,8 @@ Read Entries::ReadNumber(textio::FileVar f, const ReadCalls& reads) {
   p.StatementStack[p.statementCount++] = {rt::StatementKind::kRead, sourceAt};
   p.CallerLocation = reads.location[ReadCalls::kReadInteger];
   n = textio::ReadInteger(p);
+  numberMade = true;
+  scanned = false;
   p.CallerLocation = reads.location[ReadCalls::kEndRead];
   textio::EndStatement(p);
   for (;;) {
@@ -184,6 +202,7 @@ void Entries::TakeWholeEntry() {
 // When the text ends in a line end in the new data, the READLN ends there; otherwise the
 // fetch, the ReadString and the READLN go on as in the loop.
 void Entries::ReadCrossingText(uint8_t* text, const ReadCalls& reads) {
+  Number();  // before the refill overwrites its digits
   const uint16_t remaining = source.Get16(field::kRemaining);
   const uint8_t taken = static_cast<uint8_t>(remaining - start);
   CopyShort(text + 1, Data() + start, taken);
@@ -254,40 +273,42 @@ Taken TakeEntries(rt::Program& p, const ToolVariables& v, uint8_t letter, textio
     if (found == Found::kNothing) {
       const Read read = e.ReadNumber(source, reads);
       if (read == Read::kEnd) return Taken::kNothing;
-      n = e.n;
+      n = e.Number();
       if (read == Read::kOther) return Taken::kNumber;
       found = e.FindText(0);
     }
     switch (found) {
-      case Found::kWholeEntry:
-        if (e.numberLength != 0 &&
-            PutLineInPlace(p, v, letter, copy, targetAt, e.n, e.Data() + e.numberText,
-                           e.numberLength, e.Data() + e.start, e.length)) {
-          e.TakeWholeEntry();
-          continue;
-        }
-        if (PutLine(p, v, letter, copy, targetAt,
-                    {e.n, e.numberLength != 0 ? e.Data() + e.numberText : nullptr, e.numberLength,
-                     e.Data() + e.start, e.length, true},
-                    writes)) {
+      case Found::kWholeEntry: {
+        const LineParts line{e.Number(),
+                             e.Prefixed(v),
+                             e.numberLength != 0 ? e.Data() + e.numberText : nullptr,
+                             e.numberLength,
+                             e.Data() + e.start,
+                             e.length,
+                             true};
+        if (PutLineInPlace(p, letter, copy, targetAt, line) ||
+            PutLine(p, letter, copy, targetAt, line, writes)) {
           e.TakeWholeEntry();
           continue;
         }
         break;  // the line does not fit in the copy's buffer
-      case Found::kTextCrosses:
+      }
+      case Found::kTextCrosses: {
         e.ReadCrossingText(text, reads);
-        n = e.n;
-        if (PutLine(p, v, letter, copy, targetAt, {n, nullptr, 0, text + 1, text[0], false},
-                    writes)) {
+        n = e.Number();
+        const LineParts line{n, e.Prefixed(v), nullptr, 0, text + 1, text[0], false};
+        if (PutLineInPlace(p, letter, copy, targetAt, line) ||
+            PutLine(p, letter, copy, targetAt, line, writes)) {
           continue;
         }
         return Taken::kEntry;
+      }
       default:
         break;
     }
     // The READLN and the WRITELN go on from the first character of the text.
+    n = e.Number();
     e.TakeNumber();
-    n = e.n;
     return Taken::kNumber;
   }
 }

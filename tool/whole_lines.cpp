@@ -1,8 +1,6 @@
 // Entry lines put straight into the copy's buffer.
 #include "tool/whole_lines.h"
 
-#include <array>
-#include <bit>
 #include <cstring>
 
 #include "textio/files.h"
@@ -20,39 +18,6 @@ constexpr uint32_t kLongestLine = 11 + 3 + 255 + 2;
 // Five sixteen-byte moves take a text of up to 80 characters.
 constexpr uint32_t kMoveSlack = 80;
 
-// "00" to "99", so that a number's digits are made two at a time.
-constexpr auto kDigitPairs = [] {
-  std::array<uint8_t, 200> pairs{};
-  for (int i = 0; i < 100; ++i) {
-    pairs[2 * i] = static_cast<uint8_t>('0' + i / 10);
-    pairs[2 * i + 1] = static_cast<uint8_t>('0' + i % 10);
-  }
-  return pairs;
-}();
-
-constexpr uint32_t kPowersOfTen[10] = {1,      10,      100,      1000,      10000,
-                                       100000, 1000000, 10000000, 100000000, 1000000000};
-
-// How many decimal digits `magnitude` has without leading zeros (0 has one).
-uint32_t DigitCount(uint32_t magnitude) {
-  // 1233 / 4096 is just above log10(2): the estimate is the count or one more.
-  const uint32_t estimate = (static_cast<uint32_t>(std::bit_width(magnitude | 1u)) * 1233u) >> 12;
-  return estimate + 1u - ((magnitude | 1u) < kPowersOfTen[estimate] ? 1u : 0u);
-}
-
-// Puts the digits of `magnitude` before `end`.
-void DigitsBefore(uint32_t magnitude, uint8_t* end) {
-  for (; magnitude >= 100; magnitude /= 100) {
-    end -= 2;
-    std::memcpy(end, &kDigitPairs[2 * (magnitude % 100)], 2);
-  }
-  if (magnitude >= 10) {
-    std::memcpy(end - 2, &kDigitPairs[2 * magnitude], 2);
-  } else {
-    end[-1] = static_cast<uint8_t>('0' + magnitude);
-  }
-}
-
 }  // namespace
 
 RawBlock Copy(rt::Program& p, textio::FileVar target, dos::FarPtr& at) {
@@ -67,14 +32,13 @@ RawBlock Copy(rt::Program& p, textio::FileVar target, dos::FarPtr& at) {
   return t;
 }
 
-bool PutLine(rt::Program& p, const ToolVariables& v, uint8_t letter, RawBlock target,
-             dos::FarPtr targetAt, const LineParts& parts, const WriteCalls& calls) {
+bool PutLine(rt::Program& p, uint8_t letter, RawBlock target, dos::FarPtr targetAt,
+             const LineParts& parts, const WriteCalls& calls) {
   // The number at width 1, TAB, the prefix unless exempt, the text, CR LF.
   const int32_t n = parts.n;
-  const uint32_t magnitude = n < 0 ? 0u - static_cast<uint32_t>(n) : static_cast<uint32_t>(n);
-  const uint32_t number =
-      parts.number != nullptr ? parts.numberLength : (n < 0 ? 1u : 0u) + DigitCount(magnitude);
-  const bool prefixed = !IsExempt(v, n);
+  const uint32_t magnitude = Magnitude(n);
+  const uint32_t number = NumberLength(parts);
+  const bool prefixed = parts.prefixed;
   const uint32_t beforeText = number + (prefixed ? 3u : 1u);
   const uint32_t lineLength = beforeText + parts.length + 2u;
   const uint16_t room = target.Get16(field::kRemaining);
@@ -163,7 +127,9 @@ bool WriteWholeLine(rt::Program& p, const ToolVariables& v, uint8_t letter, text
   // The WRITELN's calls follow this call in the conversion loop.
   WriteCalls calls;
   LocateCalls(here, kWriteCallsAfterWriteWholeLine, calls.location);
-  return PutLine(p, v, letter, t, targetAt, {n, nullptr, 0, text + 1, text[0], false}, calls);
+  const LineParts parts{n, !IsExempt(v, n), nullptr, 0, text + 1, text[0], false};
+  return PutLineInPlace(p, letter, t, targetAt, parts) ||
+         PutLine(p, letter, t, targetAt, parts, calls);
 }
 
 }  // namespace tool
