@@ -108,7 +108,7 @@ ErrorOr<uint16_t> HostFile::HostWrite(const uint8_t* src, uint16_t count, bool a
 
 ErrorOr<uint16_t> HostFile::Read(uint8_t* dst, uint16_t count) {
   if (const uint8_t* held = TakeReadAhead(count)) {
-    CopyBytes(dst, held, count);
+    std::memcpy(dst, held, count);
     return count;
   }
   if (!positioned_) return StreamRead(dst, count);
@@ -211,7 +211,7 @@ ErrorOr<uint16_t> HostFile::BufferedWrite(const uint8_t* src, uint16_t count) {
 
 ErrorOr<uint16_t> HostFile::Write(const uint8_t* src, uint16_t count) {
   if (uint8_t* room = TakeRoom(count)) {
-    CopyBytes(room, src, count);
+    std::memcpy(room, src, count);
     return count;
   }
   const Resync resync{*this};

@@ -11,23 +11,12 @@
 //
 // Devices, pipes and the host's standard files are not buffered: every call is one host call.
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <optional>
 
 #include "dos/open_file.h"
 
 namespace dos {
-
-// The system reads and writes 128 bytes at a time: a copy of that known size is a few vector
-// moves instead of a library call.
-inline void CopyBytes(uint8_t* to, const uint8_t* from, size_t n) {
-  if (n == 128) {
-    std::memcpy(to, from, 128);
-  } else {
-    std::memcpy(to, from, n);
-  }
-}
 
 class HostFile final : public OpenFile {
  public:
@@ -52,7 +41,7 @@ class HostFile final : public OpenFile {
   bool Written() const override { return written_; }
   void SetShared() override;
 
-  // The inline paths of 3Fh and 40h, which copy the bytes themselves. TakeReadAhead answers
+  // For the inline paths of 3Fh and 40h, which copy the bytes themselves. TakeReadAhead answers
   // where the `count` bytes of a read lie when the read-ahead holds them all; TakeRoom where the
   // bytes of a write go when they continue the write-behind and leave room in it (space for
   // which is reserved already). Either counts the bytes as read or written, or answers nullptr,

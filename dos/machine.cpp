@@ -34,30 +34,29 @@ constexpr std::array<Entry, 256> MakeTable() {
 
 constexpr std::array<Entry, 256> kTable = MakeTable();
 
-// 3Fh and 40h of a host file whose buffer holds the bytes or the room for them: a copy, with
-// no handler, no DOS error to map, and no system call. False when the call needs its handler,
-// as a write of 0 bytes (which cuts the file) and every write the handle table leaves out of
-// the inline path (through a handle not open for writing, or counted against --free) do.
+// The system's 128-byte 3Fh and 40h, when the host file's buffer holds the bytes or the room
+// for them: a copy of known size, with no handler, no DOS error to map and no system call.
+// False when the call needs its handler: any other count (a write of 0 bytes cuts the file),
+// and every write that the handle table leaves out of the inline path (through a handle not
+// open for writing, or counted against --free).
 inline bool ServedFromBuffer(MachineState& s, Registers& regs) {
-  const uint8_t function = regs.ah();
-  if ((function != 0x3F && function != 0x40) || regs.bx >= HandleTable::kHandles) return false;
+  constexpr uint16_t kBytes = 128;
+  if (regs.cx != kBytes || regs.bx >= HandleTable::kHandles) return false;
   const Handle& h = s.handles->Slot(regs.bx);
   uint8_t* at = s.memory.At({regs.dx, regs.ds});
-  const uint16_t count = regs.cx;
-  const uint8_t* from = at;
-  uint8_t* to = at;
-  if (function == 0x3F) {
-    if (h.inlineReads == nullptr) return false;
-    from = h.inlineReads->TakeReadAhead(count);
+  if (regs.ah() == 0x3F) {
+    const uint8_t* from = h.inlineReads ? h.inlineReads->TakeReadAhead(kBytes) : nullptr;
     if (from == nullptr) return false;
-  } else {
-    if (h.inlineWrites == nullptr || count == 0) return false;
-    to = h.inlineWrites->TakeRoom(count);
+    std::memcpy(at, from, kBytes);
+  } else if (regs.ah() == 0x40) {
+    uint8_t* to = h.inlineWrites ? h.inlineWrites->TakeRoom(kBytes) : nullptr;
     if (to == nullptr) return false;
+    std::memcpy(to, at, kBytes);
+  } else {
+    return false;
   }
-  regs.ax = count;
+  regs.ax = kBytes;
   regs.carry = false;
-  CopyBytes(to, from, count);
   return true;
 }
 

@@ -43,7 +43,8 @@ TEST_F(BufferingTest, ReadsAcrossBufferEdgesAfterSeeks) {
   });
 }
 
-// Random reads, writes and seeks on a created file against a model of the file.
+// Random reads, writes and seeks on a created file against a model of the file; half the reads
+// and writes are of the system's 128 bytes.
 TEST_F(BufferingTest, MixedCallsMatchAModel) {
   std::string model;
   Run([&](support::DosCalls& dos) {
@@ -61,7 +62,7 @@ TEST_F(BufferingTest, MixedCallsMatchAModel) {
         model.replace(pos, n, bytes);
         pos += n;
       } else if (op < 8) {
-        const uint16_t n = static_cast<uint16_t>(1 + rng() % 3000);
+        const uint16_t n = static_cast<uint16_t>(rng() % 2 ? 128 : 1 + rng() % 3000);
         const auto [r, bytes] = dos.Read(h, n);
         const std::string expected = pos < model.size() ? model.substr(pos, n) : "";
         ASSERT_EQ(bytes, expected) << "step " << step;
