@@ -30,11 +30,11 @@ void HostFile::SyncWindow() {
   writable_ = 0;
   window_ = nullptr;
   if (use_ == Buffer::kReadAhead && pos_ >= bufferStart_ && pos_ < bufferStart_ + bufferBytes_) {
-    window_ = buffer_.get() + (pos_ - bufferStart_);
+    window_ = buffer_ + (pos_ - bufferStart_);
     readable_ = static_cast<uint32_t>(bufferStart_ + bufferBytes_ - pos_);
   } else if (use_ == Buffer::kWriteBehind && pos_ == bufferStart_ + bufferBytes_ &&
              !pendingError_) {
-    window_ = buffer_.get() + bufferBytes_;
+    window_ = buffer_ + bufferBytes_;
     writable_ = static_cast<uint32_t>(kBufferBytes - bufferBytes_);
   }
 }
@@ -53,8 +53,14 @@ HostFile::HostFile(int fd, bool owned) : fd_(fd), owned_(owned) {
     }
   }
   // Left uninitialised: only bytes read from the host or handed over by the program are ever
-  // looked at, and untouched pages need not become resident.
-  if (buffered_) buffer_.reset(new uint8_t[kBufferBytes]);
+  // looked at, and untouched pages need not become resident. The buffer starts at a page: the
+  // host copies whole pages between it and its cache much faster so (three times, on some
+  // processors), and blocks of one size are reused from one file to the next.
+  if (buffered_) {
+    bufferBlock_.reset(new uint8_t[kBufferBytes + kPageBytes]);
+    const auto at = reinterpret_cast<uintptr_t>(bufferBlock_.get());
+    buffer_ = bufferBlock_.get() + (kPageBytes - at % kPageBytes) % kPageBytes;
+  }
 }
 
 HostFile::~HostFile() {
@@ -122,12 +128,12 @@ ErrorOr<uint16_t> HostFile::Read(uint8_t* dst, uint16_t count) {
     const uint16_t want = static_cast<uint16_t>(count - done);
     if (use_ == Buffer::kReadAhead && pos_ >= bufferStart_ && pos_ < bufferStart_ + bufferBytes_) {
       const size_t n = std::min<uint64_t>(want, bufferStart_ + bufferBytes_ - pos_);
-      std::memcpy(dst + done, buffer_.get() + (pos_ - bufferStart_), n);
+      std::memcpy(dst + done, buffer_ + (pos_ - bufferStart_), n);
       pos_ += n;
       done = static_cast<uint16_t>(done + n);
       continue;
     }
-    uint8_t* into = buffered_ ? buffer_.get() : dst + done;
+    uint8_t* into = buffered_ ? buffer_ : dst + done;
     const size_t size = buffered_ ? kBufferBytes : want;
     const ssize_t r = pread(fd_, into, size, static_cast<off_t>(pos_));
     if (r < 0) {
@@ -196,7 +202,7 @@ ErrorOr<uint16_t> HostFile::BufferedWrite(const uint8_t* src, uint16_t count) {
       bufferBytes_ = 0;
     }
     const size_t n = std::min<size_t>(count - done, kBufferBytes - bufferBytes_);
-    std::memcpy(buffer_.get() + bufferBytes_, src + done, n);
+    std::memcpy(buffer_ + bufferBytes_, src + done, n);
     bufferBytes_ += n;
     pos_ += n;
     done = static_cast<uint16_t>(done + n);
@@ -231,8 +237,8 @@ ErrorOrVoid HostFile::WriteBack() {
   size_t done = 0;
   int err = 0;
   while (done < bufferBytes_) {
-    const ssize_t r = pwrite(fd_, buffer_.get() + done, bufferBytes_ - done,
-                             static_cast<off_t>(bufferStart_ + done));
+    const ssize_t r =
+        pwrite(fd_, buffer_ + done, bufferBytes_ - done, static_cast<off_t>(bufferStart_ + done));
     if (r > 0) {
       done += static_cast<size_t>(r);
       continue;

@@ -21,6 +21,7 @@ namespace dos {
 class HostFile final : public OpenFile {
  public:
   static constexpr size_t kBufferBytes = 64 * 1024;
+  static constexpr size_t kPageBytes = 4096;
   // The largest extent of host space reserved ahead at once for a file being written.
   static constexpr size_t kReserveMaxBytes = 4 * 1024 * 1024;
 
@@ -90,7 +91,8 @@ class HostFile final : public OpenFile {
   FileIdentity identity_;
 
   uint64_t pos_ = 0;
-  std::unique_ptr<uint8_t[]> buffer_;
+  std::unique_ptr<uint8_t[]> bufferBlock_;  // holds buffer_, one page longer
+  uint8_t* buffer_ = nullptr;               // kBufferBytes, at the start of a page
   Buffer use_ = Buffer::kEmpty;
   uint64_t bufferStart_ = 0;  // file position of buffer_[0]
   size_t bufferBytes_ = 0;
