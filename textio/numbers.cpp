@@ -51,24 +51,9 @@ void SplitGroup(uint16_t group, uint8_t* digits) {
   digits[3] = static_cast<uint8_t>(group % 10);
 }
 
-}  // namespace
-
-int32_t ReadInteger(rt::Program& p) {
-  uint8_t c = PeekCurrent(p);
-  while (c == ' ' || c == kTab) c = Next(p);
-
-  bool negative = c == '-';
-  if (c == '-' || c == '+') c = Next(p);
-
-  uint32_t magnitude = 0;
-  bool digits = true;
-  if (!IsDigit(c)) {
-    // After Y the offending character is consumed; digits right behind it are the number.
-    rt::RunError(p, 'R', true);
-    c = Next(p);
-    digits = IsDigit(c);
-  }
-  while (digits) {
+// The digits from the look-ahead c on, added to `magnitude`.
+uint32_t TakeDigits(rt::Program& p, uint8_t c, uint32_t magnitude) {
+  while (IsDigit(c)) {
     uint8_t d = static_cast<uint8_t>(c - '0');
     // The test comes before the multiplication, so the magnitude never overflows.
     if (magnitude > kLastSafeMagnitude ||
@@ -78,11 +63,34 @@ int32_t ReadInteger(rt::Program& p) {
     }
     magnitude = 10 * magnitude + d;
     c = Next(p);
-    digits = IsDigit(c);
   }
+  return magnitude;
+}
 
+int32_t Signed(bool negative, uint32_t magnitude) {
   int32_t value = static_cast<int32_t>(magnitude);
   return negative ? -value : value;
+}
+
+}  // namespace
+
+int32_t ReadInteger(rt::Program& p) {
+  uint8_t c = PeekCurrent(p);
+  while (c == ' ' || c == kTab) c = Next(p);
+
+  bool negative = c == '-';
+  if (c == '-' || c == '+') c = Next(p);
+
+  if (!IsDigit(c)) {
+    // After Y the offending character is consumed; digits right behind it are the number.
+    rt::RunError(p, 'R', true);
+    c = Next(p);
+  }
+  return Signed(negative, TakeDigits(p, c, 0));
+}
+
+int32_t ResumeReadInteger(rt::Program& p, bool negative, uint32_t magnitude) {
+  return Signed(negative, TakeDigits(p, Next(p), magnitude));
 }
 
 void WriteInteger(rt::Program& p, int32_t value, uint8_t width) {

@@ -103,6 +103,11 @@ inline bool ScanEntryStart(const uint8_t* line, uint32_t length, EntryStart& e) 
 // The number scanned, as the integer reader makes it.
 inline int32_t EntryNumber(const uint8_t* line, const EntryStart& e) {
   const uint8_t* digits = line + e.digits;
+  if (e.count <= 2) {  // the only numbers that can be exempt: made straight away
+    const int32_t small =
+        e.count == 1 ? digits[0] - '0' : (digits[0] - '0') * 10 + (digits[1] - '0');
+    return e.negative ? -small : small;
+  }
   const uint32_t magnitude =
       e.count <= 8 ? DigitsValue(digits, e.count)
                    : DigitsValue(digits, 8) * 10u + static_cast<uint32_t>(digits[8] - '0');

@@ -7,90 +7,15 @@
 #include "textio/numbers.h"
 #include "textio/statements.h"
 #include "tool/catconv.h"
+#include "tool/entries.h"
 #include "tool/entry_scan.h"
 #include "tool/short_copy.h"
 #include "tool/whole_lines.h"
 
 namespace tool {
-namespace {
+namespace entries {
 
-using textio::RawBlock;
 namespace field = textio::field;
-
-constexpr uint8_t kTab = 9, kCR = 0x0D, kLF = 0x0A, kCtrlZ = 0x1A;
-constexpr uint8_t kLastSeparator = 32;
-constexpr uint8_t kEntryTextLength = 80;
-// A READLN leaves its file so: the line end consumed, nothing fetched yet.
-constexpr uint8_t kReadingAfterLineEnd =
-    textio::kReadable | textio::kFetchPending | textio::kAtLineEnd;
-
-// The report locations of the loop's reading calls, in the order of kReadCallsBeforeTakeEntries.
-struct ReadCalls {
-  enum { kAtEnd, kReadInteger, kEndRead, kPeek, kAdvance, kReadString, kEndReadLine };
-  uint32_t location[7];
-};
-
-// How much of the next entry lies in the source's buffer.
-enum class Found {
-  kNothing,      // nothing that can be taken: the statements read on
-  kRefill,       // only the line end before it: the next fetch refills the buffer
-  kNumber,       // its number and separator, up to the first character of its text
-  kTextCrosses,  // all but the end of its text, which the READLN reads on from the refill
-  kWholeEntry,   // all of it, up to its line end
-};
-
-// Where the statements' READ of a number and skip of its separator have left the source.
-enum class Read {
-  kEnd,    // the loop's test found the end of the catalogue
-  kText,   // at the first character of the text, fetched as the look-ahead
-  kOther,  // anywhere else: the READLN goes on from there
-};
-
-struct Entries {
-  rt::Program& p;
-  RawBlock source;
-  dos::FarPtr sourceAt;
-
-  // The entry found: its number (made from its digits only when it is needed, as long as the
-  // buffer holds them), where its text starts, its length as read, and the line end after it,
-  // counted from the source's Cursor.
-  int32_t n = 0;
-  bool numberMade = false;
-  bool scanned = false;  // the number is the one in `entry`, not one the statements read
-  uint32_t lineAt = 0;
-  EntryStart entry{};
-  uint32_t start = 0, end = 0;
-  uint8_t length = 0;
-  // Where the number stands as WriteInteger writes it, and its length; 0 when it does not.
-  uint32_t numberText = 0;
-  uint8_t numberLength = 0;
-
-  int32_t Number() {
-    if (!numberMade) n = EntryNumber(Data() + lineAt, entry);
-    numberMade = true;
-    return n;
-  }
-  // Only the numbers 0 to 71 can be exempt: a number written with a sign or three digits or
-  // more, and no leading zero, is prefixed without a look at the set.
-  bool Prefixed(const ToolVariables& v) {
-    if (scanned && numberLength != 0 && (entry.negative || entry.count > 2)) return true;
-    return !IsExempt(v, Number());
-  }
-  const uint8_t* Data() const {
-    return p.memory.At({source.Get16(field::kCursor), source.Get16(field::kBuffer + 2)});
-  }
-  void Move(uint32_t by) const {
-    source.Put16(field::kCursor, static_cast<uint16_t>(source.Get16(field::kCursor) + by));
-    source.Put16(field::kRemaining, static_cast<uint16_t>(source.Get16(field::kRemaining) - by));
-  }
-  Found Find();
-  Found FindText(uint32_t from);
-  Found TextEndingAt(uint32_t from, uint32_t lineEnd);
-  Read ReadNumber(textio::FileVar f, const ReadCalls& reads);
-  void TakeNumber();
-  void TakeWholeEntry();
-  void ReadCrossingText(uint8_t* text, const ReadCalls& reads);
-};
 
 // Finds how much of the next entry lies in the buffer. Every byte looked at lies before the
 // last byte of data in the buffer, so no fetch of the statements would refill. Changes nothing.
@@ -119,7 +44,9 @@ Found Entries::Find() {
 
   // The number and the separator, with the integer reader's checks; anything it would report
   // is left to it.
-  if (!ScanEntryStart(d + k, lineEnd - k, entry)) return Found::kNothing;
+  if (!ScanEntryStart(d + k, lineEnd - k, entry)) {
+    return lineEnd >= remaining ? FindCut(k, remaining) : Found::kNothing;
+  }
   lineAt = k;
   numberMade = false;
   scanned = true;
@@ -128,6 +55,27 @@ Found Entries::Find() {
   numberText = asIs ? k + entry.numberAt : 0;
   numberLength = asIs ? static_cast<uint8_t>(entry.digits + entry.count - entry.numberAt) : 0;
   return TextEndingAt(start, lineEnd);
+}
+
+// An entry from k to the end of the buffer, with no line end: a sign or none, digits, and
+// separators, the end of the buffer cutting the digits or the separator.
+Found Entries::FindCut(uint32_t k, uint32_t remaining) {
+  const uint8_t* line = Data() + k;
+  const uint32_t length = remaining - k;
+  if (length >= 16) return Found::kNothing;
+  const uint32_t inLine = (1u << length) - 1u;
+  const ByteClasses c = Classify16(line);
+  entry.numberAt = 0;
+  entry.negative = line[0] == '-';
+  entry.plus = line[0] == '+';
+  entry.digits = entry.negative || entry.plus ? 1 : 0;
+  entry.count = static_cast<uint32_t>(std::countr_zero(~((c.digit & inLine) >> entry.digits)));
+  const uint32_t after = entry.digits + entry.count;
+  if (entry.count == 0 || entry.count > 8) return Found::kNothing;
+  lineAt = k;
+  if (after == length) return Found::kDigitsCut;
+  return (c.separator & inLine) >> after == inLine >> after ? Found::kSeparatorCut
+                                                            : Found::kNothing;
 }
 
 // Finds how much of the text that starts at `from` (its first character the look-ahead, or
@@ -151,34 +99,6 @@ Found Entries::TextEndingAt(uint32_t from, uint32_t lineEnd) {
   return Found::kWholeEntry;
 }
 
-// The loop's test for the end of the catalogue, the READ of the number and the skip of the
-// separator, made by the statements themselves: for an entry whose number or separator the
-// buffer cuts, or that the statements must report.
-Read Entries::ReadNumber(textio::FileVar f, const ReadCalls& reads) {
-  p.CallerLocation = reads.location[ReadCalls::kAtEnd];
-  if (textio::AtEnd(p, f)) return Read::kEnd;
-  p.StatementStack[p.statementCount++] = {rt::StatementKind::kRead, sourceAt};
-  p.CallerLocation = reads.location[ReadCalls::kReadInteger];
-  n = textio::ReadInteger(p);
-  numberMade = true;
-  scanned = false;
-  p.CallerLocation = reads.location[ReadCalls::kEndRead];
-  textio::EndStatement(p);
-  for (;;) {
-    p.CallerLocation = reads.location[ReadCalls::kPeek];
-    if (textio::Peek(p, f) > kLastSeparator) break;
-    p.CallerLocation = reads.location[ReadCalls::kAdvance];
-    textio::Advance(p, f);
-  }
-  const uint16_t cursor = source.Get16(field::kCursor);
-  const uint16_t remaining = source.Get16(field::kRemaining);
-  numberLength = 0;
-  return source.at[field::kState] == textio::kReadable && remaining != 0 &&
-                 uint32_t{cursor} + remaining <= 0x10000u
-             ? Read::kText
-             : Read::kOther;
-}
-
 // The source as the READ of the number and the skip of the separator leave it: the first
 // character of the text is the look-ahead, fetched.
 void Entries::TakeNumber() {
@@ -197,50 +117,9 @@ void Entries::TakeWholeEntry() {
   Move(end);
 }
 
-// The READLN of a text that runs on past the buffer: its characters up to the buffer's last
-// byte are taken, as the ReadString takes them, and its fetch after them refills the buffer.
-// When the text ends in a line end in the new data, the READLN ends there; otherwise the
-// fetch, the ReadString and the READLN go on as in the loop.
-void Entries::ReadCrossingText(uint8_t* text, const ReadCalls& reads) {
-  Number();  // before the refill overwrites its digits
-  const uint16_t remaining = source.Get16(field::kRemaining);
-  const uint8_t taken = static_cast<uint8_t>(remaining - start);
-  CopyShort(text + 1, Data() + start, taken);
-  source.at[field::kLookAhead] = Data()[remaining - 1];
-  source.at[field::kState] = textio::kReadable;
-  Move(remaining - 1u);
-  p.StatementStack[p.statementCount++] = {rt::StatementKind::kReadLine, sourceAt};
-  p.CallerLocation = reads.location[ReadCalls::kReadString];
-  const textio::Block block(p.memory, sourceAt);
-  const uint16_t got = textio::FillBuffer(p, block);
-  const uint16_t buffer = source.Get16(field::kBuffer);
-  source.Put16(field::kCursor, buffer);
-  source.Put16(field::kRemaining, got);
+}  // namespace entries
 
-  const uint8_t* d = Data();
-  const uint16_t rest =
-      got == 0 || uint32_t{buffer} + got > 0x10000u ? got : textio::OrdinaryPrefix(d, got);
-  if (rest < got && d[rest] != kCtrlZ) {
-    const uint32_t whole = uint32_t{taken} + rest;
-    const uint8_t length =
-        static_cast<uint8_t>(whole < kEntryTextLength ? whole : kEntryTextLength);
-    CopyShort(text + 1 + taken, d, length - static_cast<uint32_t>(taken));
-    text[0] = length;
-    source.at[field::kLineEndChar] = d[rest];
-    source.at[field::kLookAhead] = ' ';
-    source.at[field::kState] = kReadingAfterLineEnd;
-    Move(rest);
-    p.CallerLocation = reads.location[ReadCalls::kEndReadLine];
-    --p.statementCount;
-    return;
-  }
-  textio::FetchRefilled(p, block);
-  textio::ResumeReadString(p, text, kEntryTextLength, taken);
-  p.CallerLocation = reads.location[ReadCalls::kEndReadLine];
-  textio::EndStatement(p);
-}
-
-}  // namespace
+using namespace entries;
 
 Taken TakeEntries(rt::Program& p, const ToolVariables& v, uint8_t letter, textio::FileVar source,
                   textio::FileVar target, uint8_t* text, int32_t& n, rt::CallSite here) {
@@ -270,8 +149,9 @@ Taken TakeEntries(rt::Program& p, const ToolVariables& v, uint8_t letter, textio
       if (textio::AtEnd(p, source)) return Taken::kNothing;
       continue;
     }
-    if (found == Found::kNothing) {
-      const Read read = e.ReadNumber(source, reads);
+    if (found == Found::kNothing || found == Found::kDigitsCut || found == Found::kSeparatorCut) {
+      const Read read = found == Found::kNothing ? e.ReadNumber(source, reads)
+                                                 : e.ReadCutNumber(source, reads, found);
       if (read == Read::kEnd) return Taken::kNothing;
       n = e.Number();
       if (read == Read::kOther) return Taken::kNumber;
@@ -279,7 +159,8 @@ Taken TakeEntries(rt::Program& p, const ToolVariables& v, uint8_t letter, textio
     }
     switch (found) {
       case Found::kWholeEntry: {
-        const LineParts line{e.Number(),
+        // The number's value is needed only where the source does not hold it as written.
+        const LineParts line{e.numberLength != 0 ? 0 : e.Number(),
                              e.Prefixed(v),
                              e.numberLength != 0 ? e.Data() + e.numberText : nullptr,
                              e.numberLength,

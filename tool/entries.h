@@ -1,0 +1,101 @@
+#pragma once
+// The entries that TakeEntries takes from the source's buffer: what it finds of the next one,
+// and the readings that it makes as the statements make them. Internal to the tool.
+#include <cstdint>
+
+#include "rt/program.h"
+#include "textio/buffer_runs.h"
+#include "textio/files.h"
+#include "tool/catconv.h"
+#include "tool/entry_scan.h"
+
+namespace tool {
+namespace entries {
+
+using textio::RawBlock;
+
+inline constexpr uint8_t kCR = 0x0D, kLF = 0x0A, kCtrlZ = 0x1A;
+inline constexpr uint8_t kLastSeparator = 32;
+inline constexpr uint8_t kEntryTextLength = 80;
+// A READLN leaves its file so: the line end consumed, nothing fetched yet.
+inline constexpr uint8_t kReadingAfterLineEnd =
+    textio::kReadable | textio::kFetchPending | textio::kAtLineEnd;
+
+// The report locations of the loop's reading calls, in the order of kReadCallsBeforeTakeEntries.
+struct ReadCalls {
+  enum { kAtEnd, kReadInteger, kEndRead, kPeek, kAdvance, kReadString, kEndReadLine };
+  uint32_t location[7];
+};
+
+// How much of the next entry lies in the source's buffer.
+enum class Found {
+  kNothing,       // nothing that can be taken: the statements read on
+  kRefill,        // only the line end before it: the next fetch refills the buffer
+  kDigitsCut,     // its number, cut by the end of the buffer, which the READ reads on from
+  kSeparatorCut,  // its number, and the separator cut by the end of the buffer
+  kNumber,        // its number and separator, up to the first character of its text
+  kTextCrosses,   // all but the end of its text, which the READLN reads on from the refill
+  kWholeEntry,    // all of it, up to its line end
+};
+
+// Where the statements' READ of a number and skip of its separator have left the source.
+enum class Read {
+  kEnd,    // the loop's test found the end of the catalogue
+  kText,   // at the first character of the text, fetched as the look-ahead
+  kOther,  // anywhere else: the READLN goes on from there
+};
+
+struct Entries {
+  rt::Program& p;
+  RawBlock source;
+  dos::FarPtr sourceAt;
+
+  // The entry found: its number (made from its digits only when it is needed, as long as the
+  // buffer holds them), where its text starts, its length as read, and the line end after it,
+  // counted from the source's Cursor.
+  int32_t n = 0;
+  bool numberMade = false;
+  bool scanned = false;  // the number is the one in `entry`, not one the statements read
+  uint32_t lineAt = 0;
+  EntryStart entry{};
+  uint32_t start = 0, end = 0;
+  uint8_t length = 0;
+  // Where the number stands as WriteInteger writes it, and its length; 0 when it does not.
+  uint32_t numberText = 0;
+  uint8_t numberLength = 0;
+
+  int32_t Number() {
+    if (!numberMade) n = EntryNumber(Data() + lineAt, entry);
+    numberMade = true;
+    return n;
+  }
+  // Only the numbers 0 to 71 can be exempt: a number written with a sign or three digits or
+  // more, and no leading zero, is prefixed without a look at the set.
+  bool Prefixed(const ToolVariables& v) {
+    if (scanned && numberLength != 0 && (entry.negative || entry.count > 2)) return true;
+    return !IsExempt(v, Number());
+  }
+  const uint8_t* Data() const {
+    return p.memory.At(
+        {source.Get16(textio::field::kCursor), source.Get16(textio::field::kBuffer + 2)});
+  }
+  void Move(uint32_t by) const {
+    source.Put16(textio::field::kCursor,
+                 static_cast<uint16_t>(source.Get16(textio::field::kCursor) + by));
+    source.Put16(textio::field::kRemaining,
+                 static_cast<uint16_t>(source.Get16(textio::field::kRemaining) - by));
+  }
+  Found Find();
+  Found FindCut(uint32_t k, uint32_t remaining);
+  Found FindText(uint32_t from);
+  Found TextEndingAt(uint32_t from, uint32_t lineEnd);
+  Read ReadNumber(textio::FileVar f, const ReadCalls& reads);
+  Read ReadCutNumber(textio::FileVar f, const ReadCalls& reads, Found cut);
+  Read SkipSeparator(textio::FileVar f, const ReadCalls& reads);
+  void TakeNumber();
+  void TakeWholeEntry();
+  void ReadCrossingText(uint8_t* text, const ReadCalls& reads);
+};
+
+}  // namespace entries
+}  // namespace tool

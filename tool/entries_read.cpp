@@ -1,0 +1,137 @@
+// The readings of TakeEntries that go through the statements' own routines, or stand for
+// them across a refill of the source's buffer.
+#include "textio/numbers.h"
+#include "textio/statements.h"
+#include "tool/entries.h"
+#include "tool/short_copy.h"
+
+namespace tool {
+namespace entries {
+
+namespace field = textio::field;
+
+// The loop's test for the end of the catalogue, the READ of the number and the skip of the
+// separator, made by the statements themselves: for an entry whose number or separator the
+// buffer cuts, or that the statements must report.
+Read Entries::ReadNumber(textio::FileVar f, const ReadCalls& reads) {
+  p.CallerLocation = reads.location[ReadCalls::kAtEnd];
+  if (textio::AtEnd(p, f)) return Read::kEnd;
+  p.StatementStack[p.statementCount++] = {rt::StatementKind::kRead, sourceAt};
+  p.CallerLocation = reads.location[ReadCalls::kReadInteger];
+  n = textio::ReadInteger(p);
+  numberMade = true;
+  scanned = false;
+  numberLength = 0;
+  p.CallerLocation = reads.location[ReadCalls::kEndRead];
+  textio::EndStatement(p);
+  return SkipSeparator(f, reads);
+}
+
+// The READ of a number whose digits or separator the end of the buffer cuts. The loop's test
+// for the end and the READ's fetches within the buffer are moves of the cursor; where its
+// digits are cut, the READ is opened as the statements open it and the integer reader goes on
+// with the fetch that refills.
+Read Entries::ReadCutNumber(textio::FileVar f, const ReadCalls& reads, Found cut) {
+  const uint8_t* d = Data() + lineAt;
+  scanned = false;
+  numberMade = true;
+  numberLength = 0;
+  if (cut == Found::kDigitsCut) {
+    const uint16_t last = static_cast<uint16_t>(source.Get16(field::kRemaining) - 1u);
+    const uint32_t magnitude = DigitsValue(d + entry.digits, entry.count);
+    source.at[field::kLookAhead] = Data()[last];
+    source.at[field::kState] = textio::kReadable;
+    Move(last);
+    p.StatementStack[p.statementCount++] = {rt::StatementKind::kRead, sourceAt};
+    p.CallerLocation = reads.location[ReadCalls::kReadInteger];
+    n = textio::ResumeReadInteger(p, entry.negative, magnitude);
+    p.CallerLocation = reads.location[ReadCalls::kEndRead];
+    textio::EndStatement(p);
+  } else {
+    // The READ leaves the byte after the digits as the look-ahead.
+    n = EntryNumber(d, entry);
+    const uint32_t after = lineAt + entry.digits + entry.count;
+    source.at[field::kLookAhead] = Data()[after];
+    source.at[field::kState] = textio::kReadable;
+    Move(after);
+    p.StatementStack[p.statementCount] = {rt::StatementKind::kRead, sourceAt};
+  }
+  return SkipSeparator(f, reads);
+}
+
+// The loop's skip of the separator, from the look-ahead. While the next byte is an ordinary one
+// in the buffer, a Peek and an Advance are a move of the cursor; the loop's own Peek and Advance
+// go on from there (a line end, the end of the buffer).
+Read Entries::SkipSeparator(textio::FileVar f, const ReadCalls& reads) {
+  if (source.at[field::kState] == textio::kReadable) {
+    const uint16_t cursor = source.Get16(field::kCursor);
+    const uint16_t remaining = source.Get16(field::kRemaining);
+    if (remaining != 0 && uint32_t{cursor} + remaining <= 0x10000u) {
+      const uint8_t* d = Data();
+      uint32_t j = 0;
+      while (d[j] <= kLastSeparator && j + 1u < remaining && textio::IsOrdinary(d[j + 1])) ++j;
+      if (j != 0) {
+        source.at[field::kLookAhead] = d[j];
+        Move(j);
+      }
+    }
+  }
+  for (;;) {
+    p.CallerLocation = reads.location[ReadCalls::kPeek];
+    if (textio::Peek(p, f) > kLastSeparator) break;
+    p.CallerLocation = reads.location[ReadCalls::kAdvance];
+    textio::Advance(p, f);
+  }
+  const uint16_t cursor = source.Get16(field::kCursor);
+  const uint16_t remaining = source.Get16(field::kRemaining);
+  return source.at[field::kState] == textio::kReadable && remaining != 0 &&
+                 uint32_t{cursor} + remaining <= 0x10000u
+             ? Read::kText
+             : Read::kOther;
+}
+
+// The READLN of a text that runs on past the buffer: its characters up to the buffer's last
+// byte are taken, as the ReadString takes them, and its fetch after them refills the buffer.
+// When the text ends in a line end in the new data, the READLN ends there; otherwise the
+// fetch, the ReadString and the READLN go on as in the loop.
+void Entries::ReadCrossingText(uint8_t* text, const ReadCalls& reads) {
+  Number();  // before the refill overwrites its digits
+  const uint16_t remaining = source.Get16(field::kRemaining);
+  const uint8_t taken = static_cast<uint8_t>(remaining - start);
+  CopyShort(text + 1, Data() + start, taken);
+  source.at[field::kLookAhead] = Data()[remaining - 1];
+  source.at[field::kState] = textio::kReadable;
+  Move(remaining - 1u);
+  p.StatementStack[p.statementCount++] = {rt::StatementKind::kReadLine, sourceAt};
+  p.CallerLocation = reads.location[ReadCalls::kReadString];
+  const textio::Block block(p.memory, sourceAt);
+  const uint16_t got = textio::FillBuffer(p, block);
+  const uint16_t buffer = source.Get16(field::kBuffer);
+  source.Put16(field::kCursor, buffer);
+  source.Put16(field::kRemaining, got);
+
+  const uint8_t* d = Data();
+  const uint16_t rest =
+      got == 0 || uint32_t{buffer} + got > 0x10000u ? got : textio::OrdinaryPrefix(d, got);
+  if (rest < got && d[rest] != kCtrlZ) {
+    const uint32_t whole = uint32_t{taken} + rest;
+    const uint8_t length =
+        static_cast<uint8_t>(whole < kEntryTextLength ? whole : kEntryTextLength);
+    CopyShort(text + 1 + taken, d, length - static_cast<uint32_t>(taken));
+    text[0] = length;
+    source.at[field::kLineEndChar] = d[rest];
+    source.at[field::kLookAhead] = ' ';
+    source.at[field::kState] = kReadingAfterLineEnd;
+    Move(rest);
+    p.CallerLocation = reads.location[ReadCalls::kEndReadLine];
+    --p.statementCount;
+    return;
+  }
+  textio::FetchRefilled(p, block);
+  textio::ResumeReadString(p, text, kEntryTextLength, taken);
+  p.CallerLocation = reads.location[ReadCalls::kEndReadLine];
+  textio::EndStatement(p);
+}
+
+}  // namespace entries
+}  // namespace tool
