@@ -75,17 +75,18 @@ struct Entries {
     if (scanned && numberLength != 0 && (entry.negative || entry.count > 2)) return true;
     return !IsExempt(v, Number());
   }
-  const uint8_t* Data() const {
-    return p.memory.At(
-        {source.Get16(textio::field::kCursor), source.Get16(textio::field::kBuffer + 2)});
-  }
+  // Where the buffer's segment starts: the data at Cursor is there.
+  const uint8_t* segment = nullptr;
+
+  const uint8_t* Data() const { return segment + source.Get16(textio::field::kCursor); }
   void Move(uint32_t by) const {
-    source.Put16(textio::field::kCursor,
-                 static_cast<uint16_t>(source.Get16(textio::field::kCursor) + by));
-    source.Put16(textio::field::kRemaining,
-                 static_cast<uint16_t>(source.Get16(textio::field::kRemaining) - by));
+    // Copies, so that the compiler need not load them again after each store.
+    const RawBlock s = source;
+    s.Put16(textio::field::kCursor, static_cast<uint16_t>(s.Get16(textio::field::kCursor) + by));
+    s.Put16(textio::field::kRemaining,
+            static_cast<uint16_t>(s.Get16(textio::field::kRemaining) - by));
   }
-  Found Find();
+  [[gnu::always_inline]] inline Found Find();
   Found FindCut(uint32_t k, uint32_t remaining);
   Found FindText(uint32_t from);
   Found TextEndingAt(uint32_t from, uint32_t lineEnd);

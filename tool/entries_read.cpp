@@ -96,6 +96,7 @@ Read Entries::SkipSeparator(textio::FileVar f, const ReadCalls& reads) {
 // fetch, the ReadString and the READLN go on as in the loop.
 void Entries::ReadCrossingText(uint8_t* text, const ReadCalls& reads) {
   Number();  // before the refill overwrites its digits
+  const RawBlock source = this->source;
   const uint16_t remaining = source.Get16(field::kRemaining);
   const uint8_t taken = static_cast<uint8_t>(remaining - start);
   CopyShort(text + 1, Data() + start, taken);

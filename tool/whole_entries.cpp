@@ -19,7 +19,8 @@ namespace field = textio::field;
 
 // Finds how much of the next entry lies in the buffer. Every byte looked at lies before the
 // last byte of data in the buffer, so no fetch of the statements would refill. Changes nothing.
-Found Entries::Find() {
+inline Found Entries::Find() {
+  const RawBlock source = this->source;
   // After a READLN, d[0] is the byte of its line end; after a fetch, the look-ahead.
   const uint8_t state = source.at[field::kState];
   uint32_t k;
@@ -33,7 +34,7 @@ Found Entries::Find() {
   const uint16_t cursor = source.Get16(field::kCursor);
   const uint16_t remaining = source.Get16(field::kRemaining);
   if (remaining == 0 || uint32_t{cursor} + remaining > 0x10000u) return Found::kNothing;
-  const uint8_t* d = Data();
+  const uint8_t* d = segment + cursor;
   // The LFs that follow a CR belong to its line end.
   if (k == 1 && source.at[field::kLineEndChar] == kCR) {
     while (k < remaining && d[k] == kLF) ++k;
@@ -102,6 +103,7 @@ Found Entries::TextEndingAt(uint32_t from, uint32_t lineEnd) {
 // The source as the READ of the number and the skip of the separator leave it: the first
 // character of the text is the look-ahead, fetched.
 void Entries::TakeNumber() {
+  const RawBlock source = this->source;
   source.at[field::kLookAhead] = Data()[start];
   source.at[field::kState] = textio::kReadable;
   Move(start);
@@ -111,6 +113,7 @@ void Entries::TakeNumber() {
 // The source as the READLN leaves it: the look-ahead is the line end just met, consumed, and
 // the next fetch is pending.
 void Entries::TakeWholeEntry() {
+  const RawBlock source = this->source;
   source.at[field::kLineEndChar] = Data()[end];
   source.at[field::kLookAhead] = ' ';
   source.at[field::kState] = kReadingAfterLineEnd;
@@ -130,6 +133,7 @@ Taken TakeEntries(rt::Program& p, const ToolVariables& v, uint8_t letter, textio
     return Taken::kNothing;
   }
   Entries e{p, RawBlock::Of(p, textio::Block(p.memory, sourceAt)), sourceAt};
+  if (e.source.at != nullptr) e.segment = p.memory.At({0, e.source.Get16(field::kBuffer + 2)});
   const RawBlock copy = Copy(p, target, targetAt);
   if (e.source.at == nullptr || copy.at == nullptr || e.source.at == copy.at ||
       e.source.Get16(field::kTag) != textio::kTag || e.source.at[field::kIsText] == 0 ||
