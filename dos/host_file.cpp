@@ -157,7 +157,8 @@ ErrorOr<uint16_t> HostFile::Read(uint8_t* dst, uint16_t count) {
 // Reserves the host space for a buffer that starts at `position`. Without the reservation a
 // full disc would only show when the buffer is written back, long after DOS's answer.
 // A file that goes on being written is reserved ahead in growing extents, so that a long copy
-// costs few reservations; the extent starts at one buffer and doubles up to kReserveMaxBytes.
+// costs few reservations; the extent starts at kReserveFirstBytes and doubles up to
+// kReserveMaxBytes.
 // When the disc has no room for a whole extent, one buffer's worth is asked for; failing that,
 // the writes go straight through, so a really full disc still shows at the very write.
 bool HostFile::ReserveAt(uint64_t position) {

@@ -22,7 +22,10 @@ class HostFile final : public OpenFile {
  public:
   static constexpr size_t kBufferBytes = 64 * 1024;
   static constexpr size_t kPageBytes = 4096;
-  // The largest extent of host space reserved ahead at once for a file being written.
+  // The first and the largest extent of host space reserved ahead at once for a file being
+  // written. Most files written fit in the first: every reservation is a system call, and any
+  // space held past the end costs the host a truncation at the close, whatever its size.
+  static constexpr size_t kReserveFirstBytes = 1024 * 1024;
   static constexpr size_t kReserveMaxBytes = 4 * 1024 * 1024;
 
   // Takes `fd` over (closes it at Close) when `owned`; the host's standard files are not.
@@ -98,7 +101,7 @@ class HostFile final : public OpenFile {
   size_t bufferBytes_ = 0;
   uint64_t reservedEnd_ = 0;  // the host holds space up to here
   uint64_t heldEnd_ = 0;      // the end of every reservation asked for, given back at the close
-  uint64_t reserveStep_ = kBufferBytes;  // the extent the next reservation asks for
+  uint64_t reserveStep_ = kReserveFirstBytes;  // the extent the next reservation asks for
   std::optional<DosError> pendingError_;
 
   // The buffer as the inline paths see it: `window_` is the byte at pos_, followed by

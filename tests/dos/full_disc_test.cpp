@@ -88,6 +88,18 @@ class RealFullDisc : public LayerTest {
   void TearDown() override {
     if (mounted) umount2(small.Path().c_str(), MNT_DETACH);
   }
+  // A small file holds no more than its page after the close.
+  void ExpectSmallFileGivesBack() {
+    Run([&](support::DosCalls& dos) {
+      const uint16_t h = dos.Create("F:SMALL").ax;
+      EXPECT_OK(dos.Write(h, std::string(100, 's')), 100);
+      EXPECT_FALSE(dos.Close(h).carry);
+    });
+    struct stat st {};
+    ASSERT_EQ(stat(small.Path("SMALL").c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 100);
+    EXPECT_LE(st.st_blocks * 512, 4096);
+  }
   const char* options = "size=256k";
   support::TempDir small;
   bool mounted = false;
@@ -145,16 +157,14 @@ TEST_F(RealFullDisc, TheWriteThatDoesNotFitIsShortAndEverythingCountedIsThere) {
   }
 }
 
+// Whether the disc had room for the first extent held ahead of a file (3 MiB) or only for a
+// buffer's worth (256 KiB).
 TEST_F(RealFullDisc, SpaceHeldForWritingIsGivenBackAtTheClose) {
-  Run([&](support::DosCalls& dos) {
-    const uint16_t h = dos.Create("F:SMALL").ax;
-    EXPECT_OK(dos.Write(h, std::string(100, 's')), 100);
-    EXPECT_FALSE(dos.Close(h).carry);
-  });
-  struct stat st {};
-  ASSERT_EQ(stat(small.Path("SMALL").c_str(), &st), 0);
-  EXPECT_EQ(st.st_size, 100);
-  EXPECT_LE(st.st_blocks * 512, 4096);
+  ExpectSmallFileGivesBack();
+}
+
+TEST_F(LargerFullDisc, SpaceHeldForWritingIsGivenBackAtTheClose) {
+  ExpectSmallFileGivesBack();
 }
 
 // A file of a MiB gives back all it held ahead; the next one fills the disc to the last page
