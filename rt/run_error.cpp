@@ -35,13 +35,6 @@ char HexDigit(uint32_t v) {
 
 }  // namespace
 
-bool DosCall(Program& p, dos::Registers& regs) {
-  p.LastDosFunction = regs.ax;
-  p.machine.Interrupt21(regs);
-  if (regs.carry) p.LastDosError = regs.ax;
-  return regs.carry;
-}
-
 bool AskContinue(Program& p) {
   uint8_t* out = p.memory.At(p.Data(data::kReportBuffer));
   std::memcpy(out, kQuestion.data(), kQuestion.size());

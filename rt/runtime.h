@@ -31,7 +31,12 @@ void RaiseMissingRoutine(Program& p);  // M, "Missing routine called", continuab
 void RaiseOverflow(Program& p);        // O, continuable, no message
 
 // DOS calls of the file layer: records LastDosFunction and, on failure, LastDosError.
-// Returns true when DOS set carry.
-bool DosCall(Program& p, dos::Registers& regs);
+// Returns true when DOS set carry. Inline: it stands in every 128-byte read and write.
+inline bool DosCall(Program& p, dos::Registers& regs) {
+  p.LastDosFunction = regs.ax;
+  p.machine.Interrupt21(regs);
+  if (regs.carry) p.LastDosError = regs.ax;
+  return regs.carry;
+}
 
 }  // namespace rt
