@@ -78,6 +78,8 @@ TEST_F(NamesTest, OnTheWayOnlyDirectoriesCount) {
   dir.Write("FOO/IN", "inner");
   Run([&](support::DosCalls& dos) {
     EXPECT_EQ(dos.Slurp("E:FOO\\IN"), "inner");
+    // The exact match "foo" is a file: the path goes on through the other match.
+    EXPECT_EQ(dos.Slurp("E:foo\\IN"), "inner");
     EXPECT_EQ(dos.Slurp("E:foo"), "the file");
   });
 }
