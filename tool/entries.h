@@ -75,6 +75,8 @@ struct Entries {
     if (scanned && numberLength != 0 && (entry.negative || entry.count > 2)) return true;
     return !IsExempt(v, Number());
   }
+  // The number as written, kept from a buffer that is refilled before its line is made.
+  uint8_t keptNumber[16] = {};
   // Where the buffer's segment starts: the data at Cursor is there.
   const uint8_t* segment = nullptr;
 

@@ -95,7 +95,9 @@ Read Entries::SkipSeparator(textio::FileVar f, const ReadCalls& reads) {
 // When the text ends in a line end in the new data, the READLN ends there; otherwise the
 // fetch, the ReadString and the READLN go on as in the loop.
 void Entries::ReadCrossingText(uint8_t* text, const ReadCalls& reads) {
-  Number();  // before the refill overwrites its digits
+  // Before the refill overwrites them: the number, and its digits as written.
+  Number();
+  if (numberLength != 0) Move16(keptNumber, Data() + numberText);
   const RawBlock source = this->source;
   const uint16_t remaining = source.Get16(field::kRemaining);
   const uint8_t taken = static_cast<uint8_t>(remaining - start);

@@ -19,31 +19,14 @@ namespace tool {
 #endif
 }
 
-// Copies n bytes in loads and stores that may overlap, reading and writing nothing outside the
-// n bytes. No loop, so that the compiler does not turn it back into memcpy.
-[[gnu::always_inline]] inline void CopyShort(uint8_t* to, const uint8_t* from, uint32_t n) {
+// Copies n bytes, n at most 16, in two loads and stores that may overlap, reading and writing
+// nothing outside the n bytes.
+[[gnu::always_inline]] inline void CopyUpTo16(uint8_t* to, const uint8_t* from, uint32_t n) {
   auto move = [](uint8_t* t, const uint8_t* f, auto word) {
     std::memcpy(&word, f, sizeof word);
     std::memcpy(t, &word, sizeof word);
   };
-  auto move16 = Move16;
-  if (n > 128) {
-    std::memcpy(to, from, n);
-  } else if (n >= 16) {
-    // The first and the last sixteen, then those between them, from both ends.
-    move16(to, from);
-    move16(to + n - 16, from + n - 16);
-    if (n > 32) {
-      move16(to + 16, from + 16);
-      move16(to + n - 32, from + n - 32);
-      if (n > 64) {
-        move16(to + 32, from + 32);
-        move16(to + 48, from + 48);
-        move16(to + n - 48, from + n - 48);
-        move16(to + n - 64, from + n - 64);
-      }
-    }
-  } else if (n >= 8) {
+  if (n >= 8) {
     move(to, from, uint64_t{});
     move(to + n - 8, from + n - 8, uint64_t{});
   } else if (n >= 4) {
@@ -54,6 +37,30 @@ namespace tool {
     move(to + n - 2, from + n - 2, uint16_t{});
   } else if (n == 1) {
     to[0] = from[0];
+  }
+}
+
+// Copies n bytes in loads and stores that may overlap, reading and writing nothing outside the
+// n bytes. No loop, so that the compiler does not turn it back into memcpy.
+[[gnu::always_inline]] inline void CopyShort(uint8_t* to, const uint8_t* from, uint32_t n) {
+  if (n > 128) {
+    std::memcpy(to, from, n);
+  } else if (n >= 16) {
+    // The first and the last sixteen, then those between them, from both ends.
+    Move16(to, from);
+    Move16(to + n - 16, from + n - 16);
+    if (n > 32) {
+      Move16(to + 16, from + 16);
+      Move16(to + n - 32, from + n - 32);
+      if (n > 64) {
+        Move16(to + 32, from + 32);
+        Move16(to + 48, from + 48);
+        Move16(to + n - 48, from + n - 48);
+        Move16(to + n - 64, from + n - 64);
+      }
+    }
+  } else {
+    CopyUpTo16(to, from, n);
   }
 }
 

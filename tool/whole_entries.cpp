@@ -181,7 +181,13 @@ Taken TakeEntries(rt::Program& p, const ToolVariables& v, uint8_t letter, textio
       case Found::kTextCrosses: {
         e.ReadCrossingText(text, reads);
         n = e.Number();
-        const LineParts line{n, e.Prefixed(v), nullptr, 0, text + 1, text[0], false};
+        const LineParts line{n,
+                             e.Prefixed(v),
+                             e.numberLength != 0 ? e.keptNumber : nullptr,
+                             e.numberLength,
+                             text + 1,
+                             text[0],
+                             false};
         if (PutLineInPlace(p, letter, copy, targetAt, line) ||
             PutLine(p, letter, copy, targetAt, line, writes)) {
           continue;

@@ -62,7 +62,7 @@ bool PutLine(rt::Program& p, uint8_t letter, RawBlock target, dos::FarPtr target
   } else if (parts.inMemory) {
     Move16(o, parts.number);
   } else {
-    CopyShort(o, parts.number, number);
+    CopyUpTo16(o, parts.number, number);
   }
   o += number;
   o[0] = kTab;

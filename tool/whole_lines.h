@@ -99,7 +99,7 @@ inline void DigitsBefore(uint32_t magnitude, uint8_t* end) {
   } else if (parts.inMemory && parts.length >= 16) {
     Move16(o, parts.number);  // what it puts past the number is overwritten below
   } else {
-    CopyShort(o, parts.number, number);
+    CopyUpTo16(o, parts.number, number);
   }
   o += number;
   o[0] = 9;  // TAB
