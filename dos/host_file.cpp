@@ -113,8 +113,8 @@ ErrorOr<uint16_t> HostFile::HostWrite(const uint8_t* src, uint16_t count, bool a
 }
 
 ErrorOr<uint16_t> HostFile::Read(uint8_t* dst, uint16_t count) {
-  if (const uint8_t* held = TakeReadAhead(count)) {
-    std::memcpy(dst, held, count);
+  if (HoldsRead(count)) {
+    std::memcpy(dst, TakeRead(count), count);
     return count;
   }
   if (!positioned_) return StreamRead(dst, count);
@@ -217,8 +217,8 @@ ErrorOr<uint16_t> HostFile::BufferedWrite(const uint8_t* src, uint16_t count) {
 }
 
 ErrorOr<uint16_t> HostFile::Write(const uint8_t* src, uint16_t count) {
-  if (uint8_t* room = TakeRoom(count)) {
-    std::memcpy(room, src, count);
+  if (HasRoom(count)) {
+    std::memcpy(TakeRoom(count), src, count);
     return count;
   }
   const Resync resync{*this};

@@ -45,13 +45,13 @@ class HostFile final : public OpenFile {
   bool Written() const override { return written_; }
   void SetShared() override;
 
-  // For the inline paths of 3Fh and 40h, which copy the bytes themselves. TakeReadAhead answers
-  // where the `count` bytes of a read lie when the read-ahead holds them all; TakeRoom where the
-  // bytes of a write go when they continue the write-behind and leave room in it (space for
-  // which is reserved already). Either counts the bytes as read or written, or answers nullptr,
-  // having done nothing, when the call needs the full path.
-  const uint8_t* TakeReadAhead(uint16_t count) {
-    if (count > readable_) return nullptr;
+  // For the inline paths of 3Fh and 40h, which copy the bytes themselves. HoldsRead: the
+  // read-ahead holds the next `count` bytes; HasRoom: `count` bytes written continue the
+  // write-behind and leave room in it (space for which is reserved already). After a yes,
+  // TakeRead and TakeRoom count the bytes as read or written and answer where they lie or go.
+  bool HoldsRead(uint16_t count) const { return count <= readable_; }
+  bool HasRoom(uint16_t count) const { return count < writable_; }
+  const uint8_t* TakeRead(uint16_t count) {
     const uint8_t* at = window_;
     window_ += count;
     readable_ -= count;
@@ -59,7 +59,6 @@ class HostFile final : public OpenFile {
     return at;
   }
   uint8_t* TakeRoom(uint16_t count) {
-    if (count >= writable_) return nullptr;
     uint8_t* at = window_;
     window_ += count;
     writable_ -= count;

@@ -45,13 +45,13 @@ inline bool ServedFromBuffer(MachineState& s, Registers& regs) {
   const Handle& h = s.handles->Slot(regs.bx);
   uint8_t* at = s.memory.At({regs.dx, regs.ds});
   if (regs.ah() == 0x3F) {
-    const uint8_t* from = h.inlineReads ? h.inlineReads->TakeReadAhead(kBytes) : nullptr;
-    if (from == nullptr) return false;
-    std::memcpy(at, from, kBytes);
+    HostFile* f = h.inlineReads;
+    if (f == nullptr || !f->HoldsRead(kBytes)) return false;
+    std::memcpy(at, f->TakeRead(kBytes), kBytes);
   } else if (regs.ah() == 0x40) {
-    uint8_t* to = h.inlineWrites ? h.inlineWrites->TakeRoom(kBytes) : nullptr;
-    if (to == nullptr) return false;
-    std::memcpy(to, at, kBytes);
+    HostFile* f = h.inlineWrites;
+    if (f == nullptr || !f->HasRoom(kBytes)) return false;
+    std::memcpy(f->TakeRoom(kBytes), at, kBytes);
   } else {
     return false;
   }
