@@ -48,7 +48,8 @@ class MachineState {
   Trace trace;
   FailRules failures;
   uint16_t programPrefix = 0;
-  // No trace and no --fail rules: a call has nothing to count or account for.
+  // No trace and no --fail rules (both fixed when the machine is built): a call has nothing to
+  // count or account for.
   bool plain = false;
 };
 
