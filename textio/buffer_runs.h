@@ -48,19 +48,24 @@ struct RawBlock {
   }
 };
 
-// How many of the first `room` bytes at `from` are ordinary, sixteen at a time where it can.
+// How many of the first `room` bytes at `from` are ordinary, 64 at a time where it can.
 // `from` lies in conventional memory, and its offset plus room stays within its segment: the
-// sixteen-byte loads may read past room, never past the memory. LF (0Ah) and Ctrl-Z (1Ah)
+// loads may read up to 63 bytes past room, never past the memory. LF (0Ah) and Ctrl-Z (1Ah)
 // differ only in bit 4, so one comparison finds both.
 inline uint16_t OrdinaryPrefix(const uint8_t* from, uint16_t room) {
 #if defined(__SSE2__)
   const __m128i bit4 = _mm_set1_epi8(0x10), lfOrCtrlZ = _mm_set1_epi8(0x1A),
                 cr = _mm_set1_epi8(kLineEndCR);
-  for (uint32_t n = 0; n < room; n += 16) {
-    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + n));
-    const __m128i hits =
-        _mm_or_si128(_mm_cmpeq_epi8(_mm_or_si128(w, bit4), lfOrCtrlZ), _mm_cmpeq_epi8(w, cr));
-    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
+  auto hits16 = [&](uint32_t at) {
+    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at));
+    return static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_or_si128(_mm_cmpeq_epi8(_mm_or_si128(w, bit4), lfOrCtrlZ), _mm_cmpeq_epi8(w, cr)))));
+  };
+  // A catalogue line is rarely longer: its first 64 bytes are looked at all at once, so that
+  // its length costs no branch.
+  for (uint32_t n = 0; n < room; n += 64) {
+    const uint64_t mask =
+        hits16(n) | hits16(n + 16) << 16 | hits16(n + 32) << 32 | hits16(n + 48) << 48;
     if (mask != 0) {
       const uint32_t at = n + static_cast<uint32_t>(std::countr_zero(mask));
       return static_cast<uint16_t>(at < room ? at : room);

@@ -64,4 +64,18 @@ namespace tool {
   }
 }
 
+// Copies n bytes like CopyShort; from 16 to 80 bytes in five moves that depend on n only through
+// their offsets, clamped to end at the last byte: a text's length then costs no branch.
+[[gnu::always_inline]] inline void CopyText(uint8_t* to, const uint8_t* from, uint32_t n) {
+  if (n < 16 || n > 80) {
+    CopyShort(to, from, n);
+    return;
+  }
+  const uint32_t last = n - 16;
+  for (uint32_t i = 0; i < 80; i += 16) {
+    const uint32_t at = i < last ? i : last;
+    Move16(to + at, from + at);
+  }
+}
+
 }  // namespace tool

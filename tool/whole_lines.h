@@ -106,7 +106,7 @@ inline void DigitsBefore(uint32_t magnitude, uint8_t* end) {
   o[1] = letter;
   o[2] = ':';
   o += parts.prefixed ? 3 : 1;
-  CopyShort(o, parts.text, parts.length);
+  CopyText(o, parts.text, parts.length);
   o[parts.length] = 0x0D;
   o[parts.length + 1] = 0x0A;
   copy.Put16(field::kCursor, static_cast<uint16_t>(out + lineLength));
