@@ -36,8 +36,9 @@ inline Found Entries::Find() {
   if (remaining == 0 || uint32_t{cursor} + remaining > 0x10000u) return Found::kNothing;
   const uint8_t* d = segment + cursor;
   // The LFs that follow a CR belong to its line end.
-  if (k == 1 && source.at[field::kLineEndChar] == kCR) {
-    while (k < remaining && d[k] == kLF) ++k;
+  if (k == 1 && source.at[field::kLineEndChar] == kCR && remaining > 1 && d[1] == kLF) {
+    k = 2;
+    while (k < remaining && d[k] == kLF) ++k;  // more LFs belong to it too: seldom
   }
   if (k >= remaining) return Found::kRefill;  // only after a line end: the look-ahead is data
   // The line as far as the buffer holds it: up to its CR, LF or Ctrl-Z.

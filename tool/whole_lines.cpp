@@ -89,11 +89,11 @@ bool PutLine(rt::Program& p, uint8_t letter, RawBlock target, dos::FarPtr target
 
   CopyShort(p.memory.At({out, segment}), line, room);
   // The call that puts the filling byte is in progress: where each call's bytes end.
-  const uint32_t ends[6] = {
-      number,    number + 1u, number + (prefixed ? 2u : 1u), beforeText, beforeText + parts.length,
-      lineLength};
-  uint32_t call = 0;
-  while (ends[call] < room) ++call;
+  // The ends rise, and the line's own end is not below room: the call is the number of ends
+  // below room.
+  const uint32_t call = (number < room) + (number + 1u < room) +
+                        (number + (prefixed ? 2u : 1u) < room) + (beforeText < room) +
+                        (beforeText + parts.length < room);
   // The items before it cleared AtLineEnd; the filling byte is the look-ahead.
   uint8_t state = target.at[field::kState];
   if (call != 0) state = static_cast<uint8_t>(state & ~textio::kAtLineEnd);
