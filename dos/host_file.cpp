@@ -310,10 +310,16 @@ ErrorOrVoid HostFile::Close() {
     // failed may have taken before it gave up.
     struct stat st {};
     if (fstat(fd_, &st) == 0 && static_cast<uint64_t>(st.st_size) < heldEnd_) {
-      // Punching works past the end on tmpfs; ext4 gives it back on a truncate to the size.
-      (void)fallocate(fd_, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, st.st_size,
-                      static_cast<off_t>(heldEnd_ - static_cast<uint64_t>(st.st_size)));
-      (void)ftruncate(fd_, st.st_size);
+      // ext4 gives it back on a truncate to the size; tmpfs keeps it until it is punched out,
+      // as the blocks it still counts for the file then show.
+      const off_t size = st.st_size;
+      (void)ftruncate(fd_, size);
+      const auto page = static_cast<uint64_t>(st.st_blksize > 0 ? st.st_blksize : 4096);
+      const uint64_t whole = (static_cast<uint64_t>(size) + page - 1) / page * page;
+      if (fstat(fd_, &st) != 0 || static_cast<uint64_t>(st.st_blocks) * 512 > whole) {
+        (void)fallocate(fd_, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, size,
+                        static_cast<off_t>(heldEnd_ - static_cast<uint64_t>(size)));
+      }
     }
   }
   if (owned_ && fd_ >= 0 && close(fd_) != 0 && errno != EINTR && !result.IsError()) {
