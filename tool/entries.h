@@ -65,9 +65,15 @@ struct Entries {
   uint8_t numberLength = 0;
 
   int32_t Number() {
-    if (!numberMade) n = EntryNumber(Data() + lineAt, entry);
+    if (!numberMade) n = numberKept ? KeptNumber() : EntryNumber(Data() + lineAt, entry);
     numberMade = true;
     return n;
+  }
+  // The number made from the digits kept across a refill.
+  int32_t KeptNumber() const {
+    EntryStart kept = entry;
+    kept.digits -= kept.numberAt;
+    return EntryNumber(keptNumber, kept);
   }
   // Only the numbers 0 to 71 can be exempt: a number written with a sign or three digits or
   // more, and no leading zero, is prefixed without a look at the set.
@@ -77,6 +83,7 @@ struct Entries {
   }
   // The number as written, kept from a buffer that is refilled before its line is made.
   uint8_t keptNumber[16] = {};
+  bool numberKept = false;
   // Where the buffer's segment starts: the data at Cursor is there.
   const uint8_t* segment = nullptr;
 

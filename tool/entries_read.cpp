@@ -20,6 +20,7 @@ Read Entries::ReadNumber(textio::FileVar f, const ReadCalls& reads) {
   p.CallerLocation = reads.location[ReadCalls::kReadInteger];
   n = textio::ReadInteger(p);
   numberMade = true;
+  numberKept = false;
   scanned = false;
   numberLength = 0;
   p.CallerLocation = reads.location[ReadCalls::kEndRead];
@@ -35,6 +36,7 @@ Read Entries::ReadCutNumber(textio::FileVar f, const ReadCalls& reads, Found cut
   const uint8_t* d = Data() + lineAt;
   scanned = false;
   numberMade = true;
+  numberKept = false;
   numberLength = 0;
   if (cut == Found::kDigitsCut) {
     const uint16_t last = static_cast<uint16_t>(source.Get16(field::kRemaining) - 1u);
@@ -95,9 +97,13 @@ Read Entries::SkipSeparator(textio::FileVar f, const ReadCalls& reads) {
 // When the text ends in a line end in the new data, the READLN ends there; otherwise the
 // fetch, the ReadString and the READLN go on as in the loop.
 void Entries::ReadCrossingText(uint8_t* text, const ReadCalls& reads) {
-  // Before the refill overwrites them: the number, and its digits as written.
-  Number();
-  if (numberLength != 0) Move16(keptNumber, Data() + numberText);
+  // Before the refill overwrites them: the number's digits as written, or else its value.
+  if (numberLength != 0 && !numberMade) {
+    Move16(keptNumber, Data() + numberText);
+    numberKept = true;
+  } else {
+    Number();
+  }
   const RawBlock source = this->source;
   const uint16_t remaining = source.Get16(field::kRemaining);
   const uint8_t taken = static_cast<uint8_t>(remaining - start);

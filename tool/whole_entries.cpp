@@ -51,6 +51,7 @@ inline Found Entries::Find() {
   }
   lineAt = k;
   numberMade = false;
+  numberKept = false;
   scanned = true;
   start = k + entry.text;
   const bool asIs = WrittenAsIs(d + k, entry);
@@ -181,8 +182,7 @@ Taken TakeEntries(rt::Program& p, const ToolVariables& v, uint8_t letter, textio
       }
       case Found::kTextCrosses: {
         e.ReadCrossingText(text, reads);
-        n = e.Number();
-        const LineParts line{n,
+        const LineParts line{e.numberLength != 0 ? 0 : e.Number(),
                              e.Prefixed(v),
                              e.numberLength != 0 ? e.keptNumber : nullptr,
                              e.numberLength,
@@ -193,6 +193,7 @@ Taken TakeEntries(rt::Program& p, const ToolVariables& v, uint8_t letter, textio
             PutLine(p, letter, copy, targetAt, line, writes)) {
           continue;
         }
+        n = e.Number();
         return Taken::kEntry;
       }
       default:
