@@ -21,7 +21,8 @@ struct FarPtr {
 };
 
 // Conventional memory. The array covers every address a segment:offset pair plus a 16-bit
-// count can reach (FFFF:FFFF + FFFFh), so no far pointer the system forms can leave it;
+// count can reach (FFFF:FFFF + FFFFh), so no far pointer the system forms can leave it, and
+// 64 KiB past the end of any segment are still in it (scans may read ahead of their data);
 // how much of it DOS may hand out is the arena's business, not this array's.
 class ConventionalMemory {
  public:
