@@ -61,17 +61,18 @@ inline uint16_t OrdinaryPrefix(const uint8_t* from, uint16_t room) {
     return static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(
         _mm_or_si128(_mm_cmpeq_epi8(_mm_or_si128(w, bit4), lfOrCtrlZ), _mm_cmpeq_epi8(w, cr)))));
   };
-  // A catalogue line is rarely longer: its first 64 bytes are looked at all at once, so that
-  // its length costs no branch.
-  for (uint32_t n = 0; n < room; n += 64) {
+  // A catalogue line is rarely longer: 64 bytes are looked at all at once, and within them the
+  // end of the room counts as a hit, so that neither the line's length nor the bytes past the
+  // room cost a branch.
+  for (uint32_t n = 0;; n += 64) {
     const uint64_t mask =
         hits16(n) | hits16(n + 16) << 16 | hits16(n + 32) << 32 | hits16(n + 48) << 48;
-    if (mask != 0) {
-      const uint32_t at = n + static_cast<uint32_t>(std::countr_zero(mask));
-      return static_cast<uint16_t>(at < room ? at : room);
-    }
+    const uint32_t left = room - n;
+    // The room's end as a bit when it lies within these 64 bytes, made without a branch.
+    const uint64_t stops = mask | static_cast<uint64_t>(left < 64) << (left & 63);
+    if (stops != 0)
+      return static_cast<uint16_t>(n + static_cast<uint32_t>(std::countr_zero(stops)));
   }
-  return room;
 #else
   uint16_t n = 0;
   while (n < room && IsOrdinary(from[n])) ++n;

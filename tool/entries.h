@@ -83,6 +83,9 @@ struct Entries {
   }
   // The number as written, kept from a buffer that is refilled before its line is made.
   uint8_t keptNumber[16] = {};
+  // A cut text put together from both buffers, with room for sixteen-byte moves past it.
+  uint8_t assembled[2 * kEntryTextLength] = {};
+  uint8_t assembledLength = 0;
   bool numberKept = false;
   // Where the buffer's segment starts: the data at Cursor is there.
   const uint8_t* segment = nullptr;
@@ -104,7 +107,7 @@ struct Entries {
   Read SkipSeparator(textio::FileVar f, const ReadCalls& reads);
   void TakeNumber();
   void TakeWholeEntry();
-  void ReadCrossingText(uint8_t* text, const ReadCalls& reads);
+  bool ReadCrossingText(uint8_t* text, const ReadCalls& reads);
 };
 
 }  // namespace entries

@@ -78,4 +78,9 @@ namespace tool {
   }
 }
 
+// Eighty bytes in five moves: a text's worth, where both sides have room for all of them.
+[[gnu::always_inline]] inline void MoveText(uint8_t* to, const uint8_t* from) {
+  for (uint32_t i = 0; i < 80; i += 16) Move16(to + i, from + i);
+}
+
 }  // namespace tool

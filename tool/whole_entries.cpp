@@ -181,17 +181,21 @@ Taken TakeEntries(rt::Program& p, const ToolVariables& v, uint8_t letter, textio
         break;  // the line does not fit in the copy's buffer
       }
       case Found::kTextCrosses: {
-        e.ReadCrossingText(text, reads);
+        const bool assembled = e.ReadCrossingText(text, reads);
         const LineParts line{e.numberLength != 0 ? 0 : e.Number(),
                              e.Prefixed(v),
                              e.numberLength != 0 ? e.keptNumber : nullptr,
                              e.numberLength,
-                             text + 1,
-                             text[0],
-                             false};
+                             assembled ? e.assembled : text + 1,
+                             assembled ? e.assembledLength : text[0],
+                             assembled};
         if (PutLineInPlace(p, letter, copy, targetAt, line) ||
             PutLine(p, letter, copy, targetAt, line, writes)) {
           continue;
+        }
+        if (assembled) {
+          text[0] = e.assembledLength;
+          CopyShort(text + 1, e.assembled, e.assembledLength);
         }
         n = e.Number();
         return Taken::kEntry;

@@ -59,18 +59,16 @@ bool PutLine(rt::Program& p, uint8_t letter, RawBlock target, dos::FarPtr target
   if (parts.number == nullptr) {
     if (n < 0) *o = '-';
     DigitsBefore(magnitude, o + number);
-  } else if (parts.inMemory) {
-    Move16(o, parts.number);
   } else {
-    CopyUpTo16(o, parts.number, number);
+    Move16(o, parts.number);
   }
   o += number;
   o[0] = kTab;
   o[1] = letter;
   o[2] = ':';
   o += prefixed ? 3 : 1;
-  if (parts.inMemory && parts.length <= kMoveSlack) {
-    for (uint32_t i = 0; i < kMoveSlack; i += 16) Move16(o + i, parts.text + i);
+  if (parts.padded && parts.length <= kMoveSlack) {
+    MoveText(o, parts.text);
   } else {
     CopyShort(o, parts.text, parts.length);
   }

@@ -32,13 +32,14 @@ textio::RawBlock Copy(rt::Program& p, textio::FileVar target, dos::FarPtr& at);
 struct LineParts {
   int32_t n;
   bool prefixed;  // not exempt: the letter and the colon go before the text
-  // The number as WriteInteger writes it, where the source holds it so; null otherwise.
+  // The number as WriteInteger writes it, where the source holds it so, with sixteen bytes
+  // readable from its start; null otherwise.
   const uint8_t* number;
   uint8_t numberLength;
   const uint8_t* text;
   uint8_t length;
-  // The number and the text lie in conventional memory, which may be read well past them.
-  bool inMemory;
+  // Eighty bytes may be read from the start of the text, whatever its length.
+  bool padded;
 };
 
 inline uint32_t Magnitude(int32_t n) {
@@ -96,7 +97,7 @@ inline void DigitsBefore(uint32_t magnitude, uint8_t* end) {
   if (parts.number == nullptr) {
     if (parts.n < 0) o[0] = '-';
     DigitsBefore(Magnitude(parts.n), o + number);
-  } else if (parts.inMemory && parts.length >= 16) {
+  } else if (lineLength >= number + 16) {
     Move16(o, parts.number);  // what it puts past the number is overwritten below
   } else {
     CopyUpTo16(o, parts.number, number);
