@@ -85,7 +85,17 @@ bool PutLine(rt::Program& p, uint8_t letter, RawBlock target, dos::FarPtr target
     return true;
   }
 
-  CopyShort(p.memory.At({out, segment}), line, room);
+  // The line's first bytes end where the buffer ends: the sixteen bytes before that end, when
+  // they lie in the buffer, are put back as they are, with the line's bytes over their end.
+  uint8_t* const fill = p.memory.At({out, segment});
+  if (room <= 16 && uint32_t{out} + room >= uint32_t{target.Get16(field::kBuffer)} + 16u) {
+    uint8_t merged[32];
+    Move16(merged, fill + room - 16);
+    Move16(merged + 16 - room, line);
+    Move16(fill + room - 16, merged);
+  } else {
+    CopyShort(fill, line, room);
+  }
   // The call that puts the filling byte is in progress: where each call's bytes end.
   // The ends rise, and the line's own end is not below room: the call is the number of ends
   // below room.
@@ -108,7 +118,13 @@ bool PutLine(rt::Program& p, uint8_t letter, RawBlock target, dos::FarPtr target
   // the LF of a complete line.
   const uint16_t at = target.Get16(field::kCursor);
   const uint32_t rest = lineLength - room;
-  CopyShort(p.memory.At({at, segment}), line + room, rest);
+  // The emptied buffer takes the rest in six moves when it has room for all of them.
+  if (target.Get16(field::kRemaining) >= 96 && rest <= 96) {
+    uint8_t* const to = p.memory.At({at, segment});
+    for (uint32_t i = 0; i < 96; i += 16) Move16(to + i, line + room + i);
+  } else {
+    CopyShort(p.memory.At({at, segment}), line + room, rest);
+  }
   target.Put16(field::kCursor, static_cast<uint16_t>(at + rest));
   target.Put16(field::kRemaining, static_cast<uint16_t>(target.Get16(field::kRemaining) - rest));
   target.at[field::kLookAhead] = kLF;
