@@ -48,10 +48,12 @@ enum class Taken : uint8_t {
 // follow straight from the source's buffer into the copy's, making the DOS calls that the
 // statements would make at the points where they would make them: the buffers' refills and
 // flushes, from the state and with the report location that the statements would have there.
-// Anything else that calls for a DOS call or a report (a malformed number, an empty line, a
-// Ctrl-Z, the end of the file, a number cut by the end of the buffer) is left to the statements
-// at the point reached, with both files and the statement stack exactly as the statements would
-// leave them there. The text string holds the text only where the result says the entry is read.
+// An entry that the statements would report (a malformed number, a number too long) is read by
+// the loop's own reading routines, called from here with the loop's report locations. Where the
+// loop must go on by itself (an empty line, a Ctrl-Z, a text longer than the string, the end of
+// the file, a line that the copy's buffer cannot take), it is left at the point reached, with
+// both files and the statement stack exactly as the statements would leave them there. The text
+// string holds the text only where the result says the entry is read.
 //
 // `here` is the location of the call: the loop's calls lie at fixed lines around it in
 // tool/conversion.cpp. A test holds these offsets to the source.
