@@ -44,14 +44,12 @@ bool PutLine(rt::Program& p, uint8_t letter, RawBlock target, dos::FarPtr target
   const uint16_t room = target.Get16(field::kRemaining);
   const uint16_t out = target.Get16(field::kCursor);
   const uint16_t segment = target.Get16(field::kBuffer + 2);
-  if (uint32_t{out} + room > 0x10000u || room == 0) return false;
-  const bool fills = lineLength >= room;
-  if (fills &&
-      (uint32_t{target.Get16(field::kBuffer)} + target.Get16(field::kBufferSize) > 0x10000u ||
-       lineLength - room >= target.Get16(field::kBufferSize))) {
+  if (lineLength < room || uint32_t{out} + room > 0x10000u || room == 0 ||
+      uint32_t{target.Get16(field::kBuffer)} + target.Get16(field::kBufferSize) > 0x10000u ||
+      lineLength - room >= target.Get16(field::kBufferSize)) {
     return false;
   }
-  // The line is made here, then copied to the buffer in one piece (or two, around the flush).
+  // The line is made here, then copied to the buffer in two pieces, around the flush.
   // Pieces that lie in conventional memory are moved sixteen bytes at a time: what a move puts
   // past its piece lands in this array's slack, and is overwritten or left unused.
   uint8_t line[kLongestLine + kMoveSlack];
@@ -75,16 +73,6 @@ bool PutLine(rt::Program& p, uint8_t letter, RawBlock target, dos::FarPtr target
   o += parts.length;
   o[0] = kCR;
   o[1] = kLF;
-  if (!fills) {
-    CopyShort(p.memory.At({out, segment}), line, lineLength);
-    target.Put16(field::kCursor, static_cast<uint16_t>(out + lineLength));
-    target.Put16(field::kRemaining, static_cast<uint16_t>(room - lineLength));
-    target.at[field::kLookAhead] = kLF;
-    target.at[field::kState] = static_cast<uint8_t>(target.at[field::kState] | textio::kAtLineEnd);
-    p.StatementStack[p.statementCount] = {rt::StatementKind::kWriteLine, targetAt};
-    return true;
-  }
-
   // The line's first bytes end where the buffer ends: the sixteen bytes before that end, when
   // they lie in the buffer, are put back as they are, with the line's bytes over their end.
   uint8_t* const fill = p.memory.At({out, segment});

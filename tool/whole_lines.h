@@ -118,9 +118,10 @@ inline void DigitsBefore(uint32_t magnitude, uint8_t* end) {
   return true;
 }
 
-// Writes an entry's line as the WRITELN does. When the line fills the copy's buffer, the buffer
-// goes to DOS at the byte that fills it, from the state that the statement would be in there.
-// Returns false, with nothing changed, where the buffer does not allow that.
+// Writes an entry's line that fills the copy's buffer as the WRITELN does: the buffer goes to
+// DOS at the byte that fills it, from the state that the statement would be in there. Returns
+// false, with nothing changed, for a line that does not fill it or a buffer that does not
+// allow that.
 bool PutLine(rt::Program& p, uint8_t letter, textio::RawBlock target, dos::FarPtr targetAt,
              const LineParts& line, const WriteCalls& calls);
 
