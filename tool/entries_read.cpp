@@ -76,6 +76,12 @@ Read Entries::SkipSeparator(textio::FileVar f, const ReadCalls& reads) {
         source.at[field::kLookAhead] = d[j];
         Move(j);
       }
+      // The Peek that ends the skip has nothing to fetch: it only finds the text's first
+      // character.
+      if (d[j] > kLastSeparator) {
+        p.CallerLocation = reads.location[ReadCalls::kPeek];
+        return Read::kText;
+      }
     }
   }
   for (;;) {
