@@ -12,6 +12,7 @@
 namespace dos {
 
 class HostFile;
+class HostWorker;
 
 struct Handle {
   std::unique_ptr<OpenFile> file;
@@ -28,7 +29,8 @@ class HandleTable {
  public:
   static constexpr uint16_t kHandles = 20;
 
-  HandleTable(int hostStdin, int hostStdout, int hostStderr);
+  // `worker` (when not nullptr) serves the host calls of every buffered file added.
+  HandleTable(int hostStdin, int hostStdout, int hostStderr, HostWorker* worker = nullptr);
 
   // nullptr for a number that is no open handle.
   Handle* Get(uint16_t number) {
@@ -48,6 +50,7 @@ class HandleTable {
 
  private:
   std::array<Handle, kHandles> slots_;
+  HostWorker* worker_ = nullptr;
 };
 
 }  // namespace dos

@@ -32,6 +32,9 @@ struct MachineConfig {
   int hostStdin = 0;
   int hostStdout = 1;
   int hostStderr = 2;
+  // The host's reads and writes of buffered files run on a thread of their own, beside the
+  // program. Off: every host call is made by the program's thread, one after the other.
+  bool overlapHostIo = true;
 };
 
 }  // namespace dos

@@ -1,5 +1,6 @@
-// The layer reads ahead and writes behind on the host; the program must see exactly what an
-// unbuffered DOS shows: counts, positions, end of file and contents, across buffer edges.
+// The layer reads ahead and writes behind on the host, with its worker or without; the program
+// must see exactly what an unbuffered DOS shows: counts, positions, end of file and contents,
+// across buffer edges.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -9,7 +10,8 @@
 namespace dostest {
 namespace {
 
-using BufferingTest = LayerTest;
+using BufferingTest = BothWays;
+INSTANTIATE_TEST_SUITE_P(Ways, BufferingTest, ::testing::Bool(), WayName);
 
 std::string Pattern(size_t n) {
   std::string s(n, 0);
@@ -17,7 +19,7 @@ std::string Pattern(size_t n) {
   return s;
 }
 
-TEST_F(BufferingTest, ReadsAcrossBufferEdgesAfterSeeks) {
+TEST_P(BufferingTest, ReadsAcrossBufferEdgesAfterSeeks) {
   const std::string data = Pattern(200000);
   dir.Write("BIG", data);
   Run([&](support::DosCalls& dos) {
@@ -45,7 +47,7 @@ TEST_F(BufferingTest, ReadsAcrossBufferEdgesAfterSeeks) {
 
 // Random reads, writes and seeks on a created file against a model of the file; half the reads
 // and writes are of the system's 128 bytes.
-TEST_F(BufferingTest, MixedCallsMatchAModel) {
+TEST_P(BufferingTest, MixedCallsMatchAModel) {
   std::string model;
   Run([&](support::DosCalls& dos) {
     std::mt19937 rng(20261220);
