@@ -173,8 +173,7 @@ Taken TakeEntries(rt::Program& p, const ToolVariables& v, uint8_t letter, textio
                              e.Data() + e.start,
                              e.length,
                              true};
-        if (PutLineInPlace(p, letter, copy, targetAt, line) ||
-            PutLine(p, letter, copy, targetAt, line, writes)) {
+        if (PutLine(p, letter, copy, targetAt, line, writes)) {
           e.TakeWholeEntry();
           continue;
         }
@@ -189,8 +188,7 @@ Taken TakeEntries(rt::Program& p, const ToolVariables& v, uint8_t letter, textio
                              assembled ? e.assembled : text + 1,
                              assembled ? e.assembledLength : text[0],
                              assembled};
-        if (PutLineInPlace(p, letter, copy, targetAt, line) ||
-            PutLine(p, letter, copy, targetAt, line, writes)) {
+        if (PutLine(p, letter, copy, targetAt, line, writes)) {
           continue;
         }
         if (assembled) {

@@ -32,15 +32,14 @@ RawBlock Copy(rt::Program& p, textio::FileVar target, dos::FarPtr& at) {
   return t;
 }
 
-bool PutLine(rt::Program& p, uint8_t letter, RawBlock target, dos::FarPtr targetAt,
-             const LineParts& parts, const WriteCalls& calls) {
+bool PutFillingLine(rt::Program& p, uint8_t letter, RawBlock target, dos::FarPtr targetAt,
+                    const LineParts& parts, uint32_t number, uint32_t lineLength,
+                    const WriteCalls& calls) {
   // The number at width 1, TAB, the prefix unless exempt, the text, CR LF.
   const int32_t n = parts.n;
   const uint32_t magnitude = Magnitude(n);
-  const uint32_t number = NumberLength(parts);
   const bool prefixed = parts.prefixed;
   const uint32_t beforeText = number + (prefixed ? 3u : 1u);
-  const uint32_t lineLength = beforeText + parts.length + 2u;
   const uint16_t room = target.Get16(field::kRemaining);
   const uint16_t out = target.Get16(field::kCursor);
   const uint16_t segment = target.Get16(field::kBuffer + 2);
@@ -130,8 +129,7 @@ bool WriteWholeLine(rt::Program& p, const ToolVariables& v, uint8_t letter, text
   WriteCalls calls;
   LocateCalls(here, kWriteCallsAfterWriteWholeLine, calls.location);
   const LineParts parts{n, !IsExempt(v, n), nullptr, 0, text + 1, text[0], false};
-  return PutLineInPlace(p, letter, t, targetAt, parts) ||
-         PutLine(p, letter, t, targetAt, parts, calls);
+  return PutLine(p, letter, t, targetAt, parts, calls);
 }
 
 }  // namespace tool

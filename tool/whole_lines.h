@@ -82,18 +82,11 @@ inline void DigitsBefore(uint32_t magnitude, uint8_t* end) {
   }
 }
 
-// Puts an entry's line into the copy's buffer when it fits there without filling it, and
-// leaves the copy as the WRITELN leaves it. False, with nothing changed, otherwise.
-[[gnu::always_inline]] inline bool PutLineInPlace(rt::Program& p, uint8_t letter,
-                                                  textio::RawBlock copy, dos::FarPtr copyAt,
-                                                  const LineParts& parts) {
-  namespace field = textio::field;
-  const uint32_t number = NumberLength(parts);
-  const uint32_t lineLength = number + (parts.prefixed ? 3u : 1u) + parts.length + 2u;
-  const uint16_t out = copy.Get16(field::kCursor);
-  const uint16_t room = copy.Get16(field::kRemaining);
-  if (lineLength >= room || uint32_t{out} + room > 0x10000u) return false;
-  uint8_t* o = p.memory.At({out, copy.Get16(field::kBuffer + 2)});
+// Puts an entry's line of lineLength bytes (its number `number` bytes long) at `to`, a place
+// with room for all of it.
+[[gnu::always_inline]] inline void PutLineAt(uint8_t* to, uint8_t letter, const LineParts& parts,
+                                             uint32_t number, uint32_t lineLength) {
+  uint8_t* o = to;
   if (parts.number == nullptr) {
     if (parts.n < 0) o[0] = '-';
     DigitsBefore(Magnitude(parts.n), o + number);
@@ -110,6 +103,31 @@ inline void DigitsBefore(uint32_t magnitude, uint8_t* end) {
   CopyText(o, parts.text, parts.length);
   o[parts.length] = 0x0D;
   o[parts.length + 1] = 0x0A;
+}
+
+// Writes an entry's line of lineLength bytes (its number `number` bytes long) that fills the
+// copy's buffer as the WRITELN does: the buffer goes to DOS at the byte that fills it, from the
+// state that the statement would be in there. Returns false, with nothing changed, for a buffer
+// that does not allow that.
+bool PutFillingLine(rt::Program& p, uint8_t letter, textio::RawBlock target, dos::FarPtr targetAt,
+                    const LineParts& parts, uint32_t number, uint32_t lineLength,
+                    const WriteCalls& calls);
+
+// Writes an entry's line as the WRITELN does: straight into the copy's buffer when it fits there
+// without filling it, around the flush otherwise. Leaves the copy as the WRITELN leaves it, or
+// returns false with nothing changed where the buffer allows neither.
+[[gnu::always_inline]] inline bool PutLine(rt::Program& p, uint8_t letter, textio::RawBlock copy,
+                                           dos::FarPtr copyAt, const LineParts& parts,
+                                           const WriteCalls& calls) {
+  namespace field = textio::field;
+  const uint32_t number = NumberLength(parts);
+  const uint32_t lineLength = number + (parts.prefixed ? 3u : 1u) + parts.length + 2u;
+  const uint16_t out = copy.Get16(field::kCursor);
+  const uint16_t room = copy.Get16(field::kRemaining);
+  if (lineLength >= room || uint32_t{out} + room > 0x10000u) {
+    return PutFillingLine(p, letter, copy, copyAt, parts, number, lineLength, calls);
+  }
+  PutLineAt(p.memory.At({out, copy.Get16(field::kBuffer + 2)}), letter, parts, number, lineLength);
   copy.Put16(field::kCursor, static_cast<uint16_t>(out + lineLength));
   copy.Put16(field::kRemaining, static_cast<uint16_t>(room - lineLength));
   copy.at[field::kLookAhead] = 0x0A;
@@ -117,12 +135,5 @@ inline void DigitsBefore(uint32_t magnitude, uint8_t* end) {
   p.StatementStack[p.statementCount] = {rt::StatementKind::kWriteLine, copyAt};
   return true;
 }
-
-// Writes an entry's line that fills the copy's buffer as the WRITELN does: the buffer goes to
-// DOS at the byte that fills it, from the state that the statement would be in there. Returns
-// false, with nothing changed, for a line that does not fill it or a buffer that does not
-// allow that.
-bool PutLine(rt::Program& p, uint8_t letter, textio::RawBlock target, dos::FarPtr targetAt,
-             const LineParts& line, const WriteCalls& calls);
 
 }  // namespace tool
