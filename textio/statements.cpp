@@ -63,6 +63,23 @@ void EndWriteLine(rt::Program& p, Block b) {
   if (b.IsDevice()) FlushBuffer(p, b);
 }
 
+// The loop of ReadString from `stored` characters on, the next one the look-ahead.
+void ReadStringFrom(rt::Program& p, Block b, uint8_t* s, uint8_t n, uint8_t stored) {
+  // The line end stays the look-ahead; the end of the READLN consumes it.
+  while (stored < n && !b.Has(kAtLineEnd)) {
+    s[++stored] = b.LookAhead();
+    // The characters that follow in the buffer, each as its own fetch would have stored it.
+    if (stored < n)
+      stored = static_cast<uint8_t>(stored + TakeOrdinaryRun(p, b, s + stored + 1, n - stored));
+    if (stored == n) {
+      b.Set(kFetchPending);
+    } else {
+      FetchNext(p, b);
+    }
+  }
+  s[0] = stored;
+}
+
 }  // namespace
 
 void BeginRead(rt::Program& p) {
@@ -119,26 +136,6 @@ const uint8_t& PeekCurrent(rt::Program& p) {
 void AdvanceCurrent(rt::Program& p) {
   AdvanceBlock(p, CurrentFile(p));
 }
-
-namespace {
-
-void ReadStringFrom(rt::Program& p, Block b, uint8_t* s, uint8_t n, uint8_t stored) {
-  // The line end stays the look-ahead; the end of the READLN consumes it.
-  while (stored < n && !b.Has(kAtLineEnd)) {
-    s[++stored] = b.LookAhead();
-    // The characters that follow in the buffer, each as its own fetch would have stored it.
-    if (stored < n)
-      stored = static_cast<uint8_t>(stored + TakeOrdinaryRun(p, b, s + stored + 1, n - stored));
-    if (stored == n) {
-      b.Set(kFetchPending);
-    } else {
-      FetchNext(p, b);
-    }
-  }
-  s[0] = stored;
-}
-
-}  // namespace
 
 void ReadString(rt::Program& p, uint8_t* s, uint8_t n) {
   Block b = CurrentFile(p);
