@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <system_error>
 
 namespace dos {
 
@@ -18,13 +19,24 @@ void HostWorker::Submit(Job& job) {
     queue_.push_back(&job);
   }
   if (!thread_.joinable()) {
-    // Signals stay with the thread that runs the program (a break at the console, a file size
-    // limit): the worker starts with all of them blocked.
+    // Signals stay with the thread that runs the program (a break at the console): the worker
+    // starts with all of them blocked.
     sigset_t all, before;
     sigfillset(&all);
     pthread_sigmask(SIG_SETMASK, &all, &before);
-    thread_ = std::thread([this] { Loop(); });
+    try {
+      thread_ = std::thread([this] { Loop(); });
+    } catch (const std::system_error&) {
+      // The host has no thread to give: the job is done here and now, as without a worker.
+      const std::lock_guard<std::mutex> lock(mutex_);
+      queue_.clear();
+    }
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    if (!thread_.joinable()) {
+      Perform(job);
+      job.finished.store(true, std::memory_order_release);
+      return;
+    }
   }
   wake_.notify_one();
 }
