@@ -18,8 +18,7 @@ class Nowhere final : public OpenFile {
 
 }  // namespace
 
-HandleTable::HandleTable(int hostStdin, int hostStdout, int hostStderr, HostWorker* worker)
-    : worker_(worker) {
+HandleTable::HandleTable(int hostStdin, int hostStdout, int hostStderr) {
   const int host[3] = {hostStdin, hostStdout, hostStderr};
   for (int n = 0; n < 3; ++n) {
     auto file = std::make_unique<HostFile>(host[n], false);
@@ -42,8 +41,6 @@ bool HandleTable::HasFree() const {
 ErrorOr<uint16_t> HandleTable::Add(Handle handle) {
   for (uint16_t n = 0; n < kHandles; ++n) {
     if (slots_[n].file) continue;
-    handle.inlineReads = dynamic_cast<HostFile*>(handle.file.get());
-    if (handle.inlineReads != nullptr) handle.inlineReads->SetWorker(worker_);
     const FileIdentity id = handle.file->Identity();
     if (!id.Empty() && IsOpen(id)) {
       // Two handles on one file: each must see what the other wrote, so neither buffers.
@@ -52,6 +49,7 @@ ErrorOr<uint16_t> HandleTable::Add(Handle handle) {
         if (other.file && other.file->Identity() == id) other.file->SetShared();
       }
     }
+    handle.inlineReads = dynamic_cast<HostFile*>(handle.file.get());
     handle.inlineWrites = handle.writing && !handle.counted ? handle.inlineReads : nullptr;
     slots_[n] = std::move(handle);
     return n;

@@ -12,7 +12,6 @@
 namespace dos {
 
 class HostFile;
-class HostWorker;
 
 struct Handle {
   std::unique_ptr<OpenFile> file;
@@ -29,8 +28,7 @@ class HandleTable {
  public:
   static constexpr uint16_t kHandles = 20;
 
-  // `worker` (when not nullptr) serves the host calls of every buffered file added.
-  HandleTable(int hostStdin, int hostStdout, int hostStderr, HostWorker* worker = nullptr);
+  HandleTable(int hostStdin, int hostStdout, int hostStderr);
 
   // nullptr for a number that is no open handle.
   Handle* Get(uint16_t number) {
@@ -50,7 +48,6 @@ class HandleTable {
 
  private:
   std::array<Handle, kHandles> slots_;
-  HostWorker* worker_ = nullptr;
 };
 
 }  // namespace dos

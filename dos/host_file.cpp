@@ -18,16 +18,6 @@ bool IsDiscFull(int err) {
   return err == ENOSPC || err == EDQUOT;
 }
 
-// A block of kBufferBytes that starts at a page: the host copies whole pages between it and its
-// cache much faster so (three times, on some processors), and blocks of one size are reused
-// from one file to the next. Left uninitialised: only bytes read from the host or handed over
-// by the program are ever looked at, and untouched pages need not become resident.
-uint8_t* PageBlock(std::unique_ptr<uint8_t[]>& block) {
-  block.reset(new uint8_t[HostFile::kBufferBytes + HostFile::kPageBytes]);
-  const auto at = reinterpret_cast<uintptr_t>(block.get());
-  return block.get() + (HostFile::kPageBytes - at % HostFile::kPageBytes) % HostFile::kPageBytes;
-}
-
 }  // namespace
 
 struct HostFile::Resync {
@@ -62,67 +52,25 @@ HostFile::HostFile(int fd, bool owned) : fd_(fd), owned_(owned) {
       buffered_ = owned_;
     }
   }
-  if (buffered_) buffer_ = PageBlock(bufferBlock_);
+  // Left uninitialised: only bytes read from the host or handed over by the program are ever
+  // looked at, and untouched pages need not become resident. The buffer starts at a page: the
+  // host copies whole pages between it and its cache much faster so (three times, on some
+  // processors), and blocks of one size are reused from one file to the next.
+  if (buffered_) {
+    bufferBlock_.reset(new uint8_t[kBufferBytes + kPageBytes]);
+    const auto at = reinterpret_cast<uintptr_t>(bufferBlock_.get());
+    buffer_ = bufferBlock_.get() + (kPageBytes - at % kPageBytes) % kPageBytes;
+  }
 }
 
 HostFile::~HostFile() {
   if (fd_ >= 0) (void)Close();
-  if (jobOut_) worker_->Wait(job_);  // the worker must be done with our buffer and job
-}
-
-void HostFile::EnsureSpare() {
-  if (spare_ == nullptr) spare_ = PageBlock(spareBlock_);
-}
-
-void HostFile::Collect() {
-  if (!jobOut_) return;
-  worker_->Wait(job_);
-  jobOut_ = false;
-  if (job_.kind == HostWorker::Job::Kind::kWrite &&
-      (job_.error != 0 || job_.done != static_cast<long long>(job_.bytes)) && !pendingError_) {
-    pendingError_ = DosError::kWriteFault;
-  }
-}
-
-void HostFile::ReadAhead(uint64_t position) {
-  if (worker_ == nullptr || !buffered_) return;
-  EnsureSpare();
-  job_.kind = HostWorker::Job::Kind::kRead;
-  job_.fd = fd_;
-  job_.data = spare_;
-  job_.bytes = kBufferBytes;
-  job_.at = position;
-  worker_->Submit(job_);
-  jobOut_ = true;
-  aheadHeld_ = true;
-}
-
-// The worker writes the full buffer while the program fills the other; the previous write is
-// collected first, so that at most one is out and they reach the host in order.
-void HostFile::WriteBehind() {
-  Collect();
-  EnsureSpare();
-  job_.kind = HostWorker::Job::Kind::kWrite;
-  job_.fd = fd_;
-  job_.data = buffer_;
-  job_.bytes = bufferBytes_;
-  job_.at = bufferStart_;
-  worker_->Submit(job_);
-  jobOut_ = true;
-  std::swap(buffer_, spare_);
-  use_ = Buffer::kEmpty;
-  bufferBytes_ = 0;
 }
 
 void HostFile::DropReadAhead() {
   if (use_ == Buffer::kReadAhead) {
     use_ = Buffer::kEmpty;
     bufferBytes_ = 0;
-  }
-  // The spare buffer may be reused only once the worker has stopped reading into it.
-  if (aheadHeld_) {
-    Collect();
-    aheadHeld_ = false;
   }
 }
 
@@ -147,7 +95,6 @@ ErrorOr<uint16_t> HostFile::StreamRead(uint8_t* dst, uint16_t count) {
 // Hands the bytes to the host until all are taken or the disc is full. A host error after some
 // bytes went out is a short count, as DOS reports a write that stopped part way.
 ErrorOr<uint16_t> HostFile::HostWrite(const uint8_t* src, uint16_t count, bool atPosition) {
-  Collect();
   uint16_t done = 0;
   while (done < count) {
     const ssize_t r = atPosition ? pwrite(fd_, src + done, count - done, static_cast<off_t>(pos_))
@@ -186,34 +133,19 @@ ErrorOr<uint16_t> HostFile::Read(uint8_t* dst, uint16_t count) {
       done = static_cast<uint16_t>(done + n);
       continue;
     }
-    Collect();
-    ssize_t r = 0;
-    int err = 0;
-    if (aheadHeld_ && job_.at == pos_) {
-      // Read ahead by the worker: its answer is the one a pread now would give.
-      aheadHeld_ = false;
-      r = static_cast<ssize_t>(job_.done);
-      err = job_.error;
-      if (r > 0) std::swap(buffer_, spare_);
-    } else {
-      aheadHeld_ = false;
-      uint8_t* into = buffered_ ? buffer_ : dst + done;
-      const size_t size = buffered_ ? kBufferBytes : want;
-      r = pread(fd_, into, size, static_cast<off_t>(pos_));
-      err = errno;
-      if (r < 0 && err == EINTR) continue;
-    }
+    uint8_t* into = buffered_ ? buffer_ : dst + done;
+    const size_t size = buffered_ ? kBufferBytes : want;
+    const ssize_t r = pread(fd_, into, size, static_cast<off_t>(pos_));
     if (r < 0) {
+      if (errno == EINTR) continue;
       if (done > 0) break;
-      return FromErrno(err, HostOp::kRead);
+      return FromErrno(errno, HostOp::kRead);
     }
     if (r == 0) break;
     if (buffered_) {
       use_ = Buffer::kReadAhead;
       bufferStart_ = pos_;
       bufferBytes_ = static_cast<size_t>(r);
-      // A full buffer: the file likely goes on, and is read on while these bytes are taken.
-      if (bufferBytes_ == kBufferBytes) ReadAhead(pos_ + kBufferBytes);
     } else {
       pos_ += static_cast<uint64_t>(r);
       done = static_cast<uint16_t>(done + r);
@@ -276,15 +208,7 @@ ErrorOr<uint16_t> HostFile::BufferedWrite(const uint8_t* src, uint16_t count) {
     pos_ += n;
     done = static_cast<uint16_t>(done + n);
     written_ = true;
-    if (bufferBytes_ == kBufferBytes && worker_ != nullptr) {
-      // A write that failed on the worker fails this 40h, as a write-back that fails here.
-      WriteBehind();
-      if (pendingError_) {
-        const DosError e = *pendingError_;
-        pendingError_.reset();
-        return e;
-      }
-    } else if (bufferBytes_ == kBufferBytes) {
+    if (bufferBytes_ == kBufferBytes) {
       ErrorOrVoid r = WriteBack();
       if (r.IsError()) return r.Error();
     }
@@ -310,7 +234,6 @@ ErrorOr<uint16_t> HostFile::Write(const uint8_t* src, uint16_t count) {
 }
 
 ErrorOrVoid HostFile::WriteBack() {
-  Collect();
   if (use_ != Buffer::kWriteBehind) return Unit{};
   size_t done = 0;
   int err = 0;
@@ -363,9 +286,6 @@ ErrorOr<uint32_t> HostFile::Seek(int32_t offset, SeekOrigin origin) {
     }
     return static_cast<uint32_t>(r);
   }
-  // The file's bytes on the host are what a seek from the end measures; the worker's write is
-  // waited for at every seek, so that its failure is known no later than without it.
-  if (jobOut_ && job_.kind == HostWorker::Job::Kind::kWrite) Collect();
   uint64_t base = 0;
   if (origin == SeekOrigin::kCurrent) base = pos_;
   if (origin == SeekOrigin::kEnd) {
@@ -381,8 +301,6 @@ ErrorOr<uint32_t> HostFile::Seek(int32_t offset, SeekOrigin origin) {
 
 ErrorOrVoid HostFile::Close() {
   const Resync resync{*this};
-  Collect();
-  aheadHeld_ = false;
   ErrorOrVoid result = Unit{};
   if (pendingError_) result = *pendingError_;
   ErrorOrVoid back = WriteBack();

@@ -9,18 +9,11 @@
 // reserved past the end is given back at the close; where the host cannot reserve, writes go
 // straight through. A write-back that still fails makes the next write or the close fail with 29.
 //
-// With a worker (the machine's HostWorker), the host calls that fill and empty the buffer run
-// beside the program: a file read on is read ahead into a second buffer, and a full buffer is
-// written behind while the program fills the other. A file collects its one job before any
-// other host call of its own, so the host sees its reads and writes in the program's order, and
-// the program sees the same counts, positions and end of file as without the worker.
-//
 // Devices, pipes and the host's standard files are not buffered: every call is one host call.
 #include <cstdint>
 #include <memory>
 #include <optional>
 
-#include "dos/host_worker.h"
 #include "dos/open_file.h"
 
 namespace dos {
@@ -51,9 +44,6 @@ class HostFile final : public OpenFile {
   FileIdentity Identity() const override { return identity_; }
   bool Written() const override { return written_; }
   void SetShared() override;
-  // Hands this file's host calls of the buffer to `worker` (nullptr: none). Only a buffered file
-  // takes one; called before the file's first read or write.
-  void SetWorker(HostWorker* worker) { worker_ = buffered_ ? worker : nullptr; }
 
   // For the inline paths of 3Fh and 40h, which copy the bytes themselves. HoldsRead: the
   // read-ahead holds the next `count` bytes; HasRoom: `count` bytes written continue the
@@ -87,14 +77,6 @@ class HostFile final : public OpenFile {
   bool ReserveAt(uint64_t position);
   ErrorOrVoid WriteBack();
   void DropReadAhead();
-  // Waits for the job handed to the worker, if any. A write that failed leaves error 29 pending
-  // for the next 40h or the 3Eh of this file; bytes read ahead stay held for the read they are.
-  void Collect();
-  // Asks the worker for the kBufferBytes at `position` into the spare buffer.
-  void ReadAhead(uint64_t position);
-  // Hands the full buffer to the worker and goes on in the spare one.
-  void WriteBehind();
-  void EnsureSpare();
   // Points the window of the inline paths at the buffer as the file now stands.
   void SyncWindow();
   // Calls SyncWindow when it goes out of scope: every call that takes the full path ends so.
@@ -111,12 +93,8 @@ class HostFile final : public OpenFile {
   FileIdentity identity_;
 
   uint64_t pos_ = 0;
-  // Two blocks of kBufferBytes, each at the start of a page, one page longer than that: buffer_
-  // is the one the program reads and writes; spare_ (made on the first job) the worker's.
-  std::unique_ptr<uint8_t[]> bufferBlock_;
-  std::unique_ptr<uint8_t[]> spareBlock_;
-  uint8_t* buffer_ = nullptr;
-  uint8_t* spare_ = nullptr;
+  std::unique_ptr<uint8_t[]> bufferBlock_;  // holds buffer_, one page longer
+  uint8_t* buffer_ = nullptr;               // kBufferBytes, at the start of a page
   Buffer use_ = Buffer::kEmpty;
   uint64_t bufferStart_ = 0;  // file position of buffer_[0]
   size_t bufferBytes_ = 0;
@@ -124,11 +102,6 @@ class HostFile final : public OpenFile {
   uint64_t heldEnd_ = 0;      // the end of every reservation asked for, given back at the close
   uint64_t reserveStep_ = kReserveFirstBytes;  // the extent the next reservation asks for
   std::optional<DosError> pendingError_;
-
-  HostWorker* worker_ = nullptr;
-  HostWorker::Job job_;
-  bool jobOut_ = false;     // job_ was handed over and not collected yet
-  bool aheadHeld_ = false;  // job_ reads ahead into spare_, and nothing has taken its bytes
 
   // The buffer as the inline paths see it: `window_` is the byte at pos_, followed by
   // `readable_` bytes read ahead, or by `writable_` bytes of room for writing behind (with no

@@ -138,8 +138,8 @@ int Machine::Run(const ProgramImage& image, const std::function<void(const Entry
   }
   s.programPrefix = prefix;
   s.arena.Reset(prefix, prefix);
-  s.handles = std::make_unique<HandleTable>(s.config.hostStdin, s.config.hostStdout,
-                                            s.config.hostStderr, s.worker.get());
+  s.handles =
+      std::make_unique<HandleTable>(s.config.hostStdin, s.config.hostStdout, s.config.hostStderr);
 
   // The program segment prefix: the DOS 1 exit at 0, the first segment beyond the program's
   // memory at 2, the command tail at 80h ended by a CR that its count leaves out.
@@ -163,7 +163,6 @@ int Machine::Run(const ProgramImage& image, const std::function<void(const Entry
     MachineState& s;
     ~EndOfRun() {
       s.handles->CloseAll();
-      if (s.worker) s.worker->Stop();
       s.terminal.Restore();
       s.trace.Flush();
     }

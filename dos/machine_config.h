@@ -32,11 +32,6 @@ struct MachineConfig {
   int hostStdin = 0;
   int hostStdout = 1;
   int hostStderr = 2;
-  // The host's reads and writes of buffered files run on a thread of their own, beside the
-  // program. Off: every host call is made by the program's thread, one after the other. Off by
-  // default: with the files in the host's cache, waking the thread and fetching the bytes that
-  // it copied on another processor cost the program more than the system calls it is spared.
-  bool overlapHostIo = false;
 };
 
 }  // namespace dos

@@ -19,9 +19,7 @@ MachineState::MachineState(MachineConfig c)
   for (const auto& [letter, bytes] : config.freeBytes) slot(letter).freeBytes = bytes;
   if (!config.tracePath.empty()) trace.Open(config.tracePath);
   plain = !trace.On() && failures.Empty();
-  if (config.overlapHostIo) worker = std::make_unique<HostWorker>();
-  handles = std::make_unique<HandleTable>(config.hostStdin, config.hostStdout, config.hostStderr,
-                                          worker.get());
+  handles = std::make_unique<HandleTable>(config.hostStdin, config.hostStdout, config.hostStderr);
 }
 
 DriveSlot* MachineState::DriveFor(char letter) {

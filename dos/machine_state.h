@@ -13,7 +13,6 @@
 #include "dos/fail_rules.h"
 #include "dos/far_pointer.h"
 #include "dos/handle_table.h"
-#include "dos/host_worker.h"
 #include "dos/machine_config.h"
 #include "dos/registers.h"
 #include "dos/trace.h"
@@ -44,8 +43,6 @@ class MachineState {
   ConventionalMemory memory;
   Arena arena;
   std::array<DriveSlot, 26> drives;
-  // Before the handles: their files hand jobs to it up to their close.
-  std::unique_ptr<HostWorker> worker;
   std::unique_ptr<HandleTable> handles;
   TerminalMode terminal;
   Trace trace;

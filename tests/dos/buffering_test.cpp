@@ -1,6 +1,5 @@
-// The layer reads ahead and writes behind on the host, with its worker or without; the program
-// must see exactly what an unbuffered DOS shows: counts, positions, end of file and contents,
-// across buffer edges.
+// The layer reads ahead and writes behind on the host; the program must see exactly what an
+// unbuffered DOS shows: counts, positions, end of file and contents, across buffer edges.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -10,8 +9,7 @@
 namespace dostest {
 namespace {
 
-using BufferingTest = BothWays;
-INSTANTIATE_TEST_SUITE_P(Ways, BufferingTest, ::testing::Bool(), WayName);
+using BufferingTest = LayerTest;
 
 std::string Pattern(size_t n) {
   std::string s(n, 0);
@@ -19,7 +17,7 @@ std::string Pattern(size_t n) {
   return s;
 }
 
-TEST_P(BufferingTest, ReadsAcrossBufferEdgesAfterSeeks) {
+TEST_F(BufferingTest, ReadsAcrossBufferEdgesAfterSeeks) {
   const std::string data = Pattern(200000);
   dir.Write("BIG", data);
   Run([&](support::DosCalls& dos) {
@@ -47,7 +45,7 @@ TEST_P(BufferingTest, ReadsAcrossBufferEdgesAfterSeeks) {
 
 // Random reads, writes and seeks on a created file against a model of the file; half the reads
 // and writes are of the system's 128 bytes.
-TEST_P(BufferingTest, MixedCallsMatchAModel) {
+TEST_F(BufferingTest, MixedCallsMatchAModel) {
   std::string model;
   Run([&](support::DosCalls& dos) {
     std::mt19937 rng(20261220);

@@ -40,12 +40,9 @@ TEST_F(FullDiscTest, FreeOfNothing) {
   EXPECT_EQ(dir.Read("OUT"), "");
 }
 
-using WriteBackTest = BothWays;
-INSTANTIATE_TEST_SUITE_P(Ways, WriteBackTest, ::testing::Bool(), WayName);
-
 // A write-back that fails after its 40h was answered (here: the host's file size limit, which
 // space reservation does not see) fails the next 40h or the 3Eh of that file.
-TEST_P(WriteBackTest, WriteBackThatFailsIsNeverSilent) {
+TEST_F(FullDiscTest, WriteBackThatFailsIsNeverSilent) {
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
@@ -78,7 +75,7 @@ TEST_P(WriteBackTest, WriteBackThatFailsIsNeverSilent) {
 }
 
 // A small file system of its own, on which the disc really fills up.
-class RealFullDisc : public BothWays {
+class RealFullDisc : public LayerTest {
  protected:
   void SetUp() override {
     if (geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root (CI runs as root)";
@@ -114,9 +111,6 @@ class LargerFullDisc : public RealFullDisc {
   LargerFullDisc() { options = "size=3m"; }
 };
 
-INSTANTIATE_TEST_SUITE_P(Ways, RealFullDisc, ::testing::Bool(), WayName);
-INSTANTIATE_TEST_SUITE_P(Ways, LargerFullDisc, ::testing::Bool(), WayName);
-
 // Writes `block` to `name` until DOS gives a short count; returns the bytes it counted.
 size_t FillWith(support::DosCalls& dos, const char* name, const std::string& block, size_t limit) {
   const dos::Registers c = dos.Create(name);
@@ -132,7 +126,7 @@ size_t FillWith(support::DosCalls& dos, const char* name, const std::string& blo
   return total;
 }
 
-TEST_P(RealFullDisc, TheWriteThatDoesNotFitIsShortAndEverythingCountedIsThere) {
+TEST_F(RealFullDisc, TheWriteThatDoesNotFitIsShortAndEverythingCountedIsThere) {
   std::string block(128, 0);
   for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<char>('a' + i % 26);
   size_t total = 0, calls = 0;
@@ -165,17 +159,17 @@ TEST_P(RealFullDisc, TheWriteThatDoesNotFitIsShortAndEverythingCountedIsThere) {
 
 // Whether the disc had room for the first extent held ahead of a file (3 MiB) or only for a
 // buffer's worth (256 KiB).
-TEST_P(RealFullDisc, SpaceHeldForWritingIsGivenBackAtTheClose) {
+TEST_F(RealFullDisc, SpaceHeldForWritingIsGivenBackAtTheClose) {
   ExpectSmallFileGivesBack();
 }
 
-TEST_P(LargerFullDisc, SpaceHeldForWritingIsGivenBackAtTheClose) {
+TEST_F(LargerFullDisc, SpaceHeldForWritingIsGivenBackAtTheClose) {
   ExpectSmallFileGivesBack();
 }
 
 // A file of a MiB gives back all it held ahead; the next one fills the disc to the last page
 // before its short count, whatever extents were held ahead of it on the way.
-TEST_P(LargerFullDisc, SpaceHeldAheadNeverShortensWhatFits) {
+TEST_F(LargerFullDisc, SpaceHeldAheadNeverShortensWhatFits) {
   const std::string block(128, 'z');
   size_t first = 0, second = 0;
   struct statvfs before {};

@@ -33,17 +33,6 @@ class LayerTest : public ::testing::Test {
   dos::MachineConfig config;
 };
 
-// The same, once with the host's reads and writes on the machine's worker and once without it:
-// a test of this kind must pass both ways.
-class BothWays : public LayerTest, public ::testing::WithParamInterface<bool> {
- protected:
-  BothWays() { config.overlapHostIo = GetParam(); }
-};
-
-inline std::string WayName(const ::testing::TestParamInfo<bool>& info) {
-  return info.param ? "Overlapped" : "InTurn";
-}
-
 // Carry clear and AX as given.
 #define EXPECT_OK(regs, value)        \
   do {                                \
