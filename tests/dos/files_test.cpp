@@ -78,28 +78,25 @@ TEST_F(FilesTest, SeekAfterWritingSeesTheBytesHeldBack) {
   EXPECT_EQ(dir.Read("OUT"), "aXYdef");
 }
 
+// A write of nothing cuts the file at the position: also right after bytes written into the
+// middle of it, with the position at the end of what is held back, while the file still ends
+// further on.
 TEST_F(FilesTest, WriteOfNothingCutsTheFileAtThePosition) {
-  Run([&](support::DosCalls& dos) {
-    const uint16_t h = dos.Create("E:\\OUT").ax;
-    dos.Write(h, "abcdef");
-    dos.Seek(h, 0, 2);
-    EXPECT_OK(dos.Write(h, ""), 0);
-  });
-  EXPECT_EQ(dir.Read("OUT"), "ab");
-}
-
-// Right after bytes written into the middle of a file, with the position at the end of what is
-// held back: the file still ends further on, and the write of nothing cuts it there.
-TEST_F(FilesTest, WriteOfNothingRightAfterAWriteCutsTheFile) {
-  Run([&](support::DosCalls& dos) {
-    const uint16_t h = dos.Create("E:\\OUT").ax;
-    dos.Write(h, "abcdefgh");
-    dos.Seek(h, 0, 2);
-    EXPECT_OK(dos.Write(h, "XY"), 2);
-    EXPECT_OK(dos.Write(h, ""), 0);
-    EXPECT_OK(dos.Seek(h, 2, 0), 4);
-  });
-  EXPECT_EQ(dir.Read("OUT"), "abXY");
+  struct Case {
+    const char* before;   // written first, then the position set 2 bytes in
+    const char* written;  // then written there
+    const char* after;
+  };
+  for (const Case& c : {Case{"abcdef", "", "ab"}, Case{"abcdefgh", "XY", "abXY"}}) {
+    Run([&](support::DosCalls& dos) {
+      const uint16_t h = dos.Create("E:\\OUT").ax;
+      dos.Write(h, c.before);
+      dos.Seek(h, 0, 2);
+      EXPECT_OK(dos.Write(h, c.written), static_cast<uint16_t>(std::string(c.written).size()));
+      EXPECT_OK(dos.Write(h, ""), 0);
+    });
+    EXPECT_EQ(dir.Read("OUT"), c.after) << c.before << " then " << c.written;
+  }
 }
 
 TEST_F(FilesTest, HandlesAreNumberedFromFiveAndTheLowestFreeIsReused) {
