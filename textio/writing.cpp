@@ -85,25 +85,22 @@ void PutRun(rt::Program& p, Block b, const uint8_t* bytes, unsigned count) {
 }
 
 void FlushBuffer(rt::Program& p, Block b) {
-  uint16_t size = b.BufferSize();
-  dos::FarPtr buffer = b.Buffer();
-  uint16_t n = static_cast<uint16_t>(size - b.Remaining());
+  const uint16_t n = static_cast<uint16_t>(b.BufferSize() - b.Remaining());
   if (n != 0) {
     dos::Registers r;
     r.ax = 0x4000;
     r.bx = b.Handle();
     r.cx = n;
+    const dos::FarPtr buffer = b.Buffer();
     r.ds = buffer.segment;
     r.dx = buffer.offset;
     if (rt::DosCall(p, r)) WriteFailure(p, b, 0);
     // A full disc is no DOS error: the count tells. A device may take any count.
-    if (!b.IsDevice()) {
-      if (r.ax == 0) WriteFailure(p, b, 10);
-      if (r.ax < n) WriteFailure(p, b, 11);
-    }
+    if (r.ax < n && !b.IsDevice()) WriteFailure(p, b, r.ax == 0 ? 10 : 11);
   }
-  b.SetCursor(buffer.offset);
-  b.SetRemaining(size);
+  // The fields are read again rather than kept across the call.
+  b.SetCursor(b.Buffer().offset);
+  b.SetRemaining(b.BufferSize());
 }
 
 }  // namespace textio
