@@ -156,6 +156,15 @@ long ReadInteger(TextReader& f, std::string* continued) {
 
 }  // namespace
 
+// The failure that ended a model run, in its result.
+template <typename Result>
+void Record(Result& r, const Failure& failure) {
+  r.failed = true;
+  r.letter = failure.letter;
+  r.ioCode = failure.ioCode;
+  r.name = failure.name;
+}
+
 ModelResult ModelConversion(const std::string& content, const std::string& name, char letter,
                             const std::set<long>& exempt, bool questions) {
   ModelResult r;
@@ -172,10 +181,7 @@ ModelResult ModelConversion(const std::string& content, const std::string& name,
       r.copy += text + "\r\n";
     }
   } catch (const Failure& failure) {
-    r.failed = true;
-    r.letter = failure.letter;
-    r.ioCode = failure.ioCode;
-    r.name = failure.name;
+    Record(r, failure);
   }
   return r;
 }
@@ -199,10 +205,7 @@ ExemptionsResult ModelExemptions(const std::string& content, bool questions) {
       }
     }
   } catch (const Failure& failure) {
-    r.failed = true;
-    r.letter = failure.letter;
-    r.ioCode = failure.ioCode;
-    r.name = failure.name;
+    Record(r, failure);
   }
   return r;
 }

@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "child_run.h"
-#include "report_shape.h"
+#include "stopped_run.h"
 #include "workspace.h"
 
 namespace faults {
@@ -57,26 +57,7 @@ TEST(DiscFull, EveryFreeSizeKeepsExactlyWhatFits) {
     const size_t expected = std::min(n, output.size());
     if (onDisc != output.substr(0, expected))
       why << " disc holds " << onDisc.size() << " bytes, not the first " << expected << ";";
-    if (n >= output.size()) {
-      if (r.status != 0 || !r.err.empty()) why << " status " << r.status << " [" << r.err << "];";
-    } else {
-      // The copy that byte n + 1 belongs to, and whether the write that failed found the
-      // disc already full (n on a block boundary of that copy) or wrote part of its block.
-      size_t start = 0, k = 0;
-      while (start + col.catalogues[k].converted.size() <= n)
-        start += col.catalogues[k++].converted.size();
-      const bool full = (n - start) % 128 == 0;
-      const std::string name = col.catalogues[k].listed;
-      ParseResult p = ParseReports(r.err);
-      if (r.status != 255) why << " status " << r.status << (r.timedOut ? " timed out" : "") << ";";
-      if (!p.ok()) {
-        why << " stderr malformed: " << p.error << " [" << r.err << "];";
-      } else if (p.reports.size() != 1 || p.reports[0].kind != Report::Kind::kIo ||
-                 p.reports[0].ioCode != (full ? 10 : 11) || p.reports[0].name != name) {
-        why << " expected " << (full ? "Disc full" : "Disc write error") << " naming " << name
-            << " [" << r.err << "];";
-      }
-    }
+    why << WhatIsWrongWithStop(col, n, r);
     if (!why.str().empty()) {
       std::lock_guard<std::mutex> lock(mu);
       failures.push_back("--free C=" + std::to_string(n) + ":" + why.str());

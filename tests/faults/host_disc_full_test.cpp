@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "child_run.h"
-#include "report_shape.h"
+#include "stopped_run.h"
 #include "workspace.h"
 
 namespace faults {
@@ -59,21 +59,7 @@ TEST(HostDiscFull, WhatReachesTheDiscIsExactlyAPrefixAndSaysSo) {
     for (size_t k = 0; k < col.catalogues.size(); ++k) onDisc += ws.Copy(c, k).value_or("");
     const size_t n = onDisc.size();
     if (onDisc != output.substr(0, n)) why << " the disc holds other bytes than the output;";
-    if (n == output.size()) {
-      if (r.status != 0 || !r.err.empty()) why << " status " << r.status << " [" << r.err << "];";
-    } else {
-      size_t start = 0, k = 0;
-      while (start + col.catalogues[k].converted.size() <= n)
-        start += col.catalogues[k++].converted.size();
-      const bool full = (n - start) % 128 == 0;
-      ParseResult p = ParseReports(r.err);
-      if (r.status != 255) why << " status " << r.status << ";";
-      if (!p.ok() || p.reports.size() != 1 || p.reports[0].kind != Report::Kind::kIo ||
-          p.reports[0].ioCode != (full ? 10 : 11) || p.reports[0].name != col.catalogues[k].listed)
-        why << " " << n << " bytes on the disc, expected "
-            << (full ? "Disc full" : "Disc write error") << " naming " << col.catalogues[k].listed
-            << " [" << r.err << "];";
-    }
+    why << WhatIsWrongWithStop(col, n, r);
     if (!why.str().empty()) {
       std::lock_guard<std::mutex> lock(mu);
       failures.push_back("tmpfs of " + std::to_string(kib) + " KiB:" + why.str());
