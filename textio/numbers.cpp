@@ -19,24 +19,13 @@ bool IsDigit(uint8_t c) {
   return c >= '0' && c <= '9';
 }
 
-// AdvanceCurrent, then PeekCurrent. On a text file read byte by byte whose look-ahead is
-// present, an ordinary byte next in the buffer is simply taken as the new look-ahead, as the
-// fetch would take it.
+// AdvanceCurrent, then PeekCurrent. On a text file open for reading whose look-ahead is
+// present, an ordinary byte next in the buffer is simply taken as the new look-ahead.
 uint8_t Next(rt::Program& p) {
   Block b = CurrentFile(p);
-  const uint8_t state = b.State();
-  const uint16_t remaining = b.Remaining();
-  if ((state & (kReadable | kFetchPending | kAtEof | kCtrlZSeen)) == kReadable && b.IsText() &&
-      remaining > 1 && b.FetchOp() == Routine::kGetByte) {
-    const uint16_t cursor = static_cast<uint16_t>(b.Cursor() + 1);
-    const uint8_t c = p.memory.Read8({cursor, b.Buffer().segment});
-    if (IsOrdinary(c)) {
-      b.SetCursor(cursor);
-      b.SetRemaining(static_cast<uint16_t>(remaining - 1));
-      b.SetLookAhead(c);
-      b.SetState(static_cast<uint8_t>(state & ~kAtLineEnd));
-      return c;
-    }
+  if ((b.State() & (kReadable | kFetchPending | kAtEof)) == kReadable && b.IsText() &&
+      TakeOrdinaryRun(p, b, nullptr, 1) == 1) {
+    return b.LookAhead();
   }
   AdvanceCurrent(p);
   return PeekCurrent(p);
