@@ -211,7 +211,12 @@ def main(argv):
                                 f" in {', '.join(bad[:5])}")
         log(f"round {round_no + 1} of {args.runs} done")
 
-    cat_median = statistics.median(walls["cat"])
+    # The machine's speed drifts over a run of minutes: each round's own ratio to cat, taken
+    # seconds apart, is steadier than a ratio of medians taken over the whole run.
+    def ratio(name):
+        pairs = [w / c for w, c in zip(walls[name], walls["cat"]) if c > 0]
+        return statistics.median(pairs) if pairs else float("nan")
+
     mb = input_bytes / 1e6
     print(f"\n{len(names)} catalogues, {mb:.1f} MB in, {args.runs} runs each, "
           f"outputs in {out}\n")
@@ -221,11 +226,11 @@ def main(argv):
         med = statistics.median(walls[name])
         same = "" if name == "cat" else (
             "differs" if any(f.startswith(name + " ") for f in failures) else "identical")
-        print(f"| {name} | {med:.3f} | {mb / med:.0f} | {med / cat_median:.2f} | {rss[name]} "
+        print(f"| {name} | {med:.3f} | {mb / med:.0f} | {ratio(name):.2f} | {rss[name]} "
               f"| {same} | {note} |")
     for name, why in skipped.items():
         print(f"| {name} | | | | | | skipped: {why} |")
-    catconv = statistics.median(walls["catconv"]) / cat_median
+    catconv = ratio("catconv")
     memory = f"{rss['catconv'] / rss['cat']:.2f}x" if rss["cat"] else "(not measured)"
     print(f"\ncatconv: {catconv:.2f}x cat, peak memory {memory} cat's")
 
