@@ -171,8 +171,7 @@ Taken TakeEntries(rt::Program& p, const ToolVariables& v, uint8_t letter, textio
                              e.numberLength != 0 ? e.Data() + e.numberText : nullptr,
                              e.numberLength,
                              e.Data() + e.start,
-                             e.length,
-                             true};
+                             e.length};
         if (PutLine(p, letter, copy, targetAt, line, writes)) {
           e.TakeWholeEntry();
           continue;
@@ -181,13 +180,10 @@ Taken TakeEntries(rt::Program& p, const ToolVariables& v, uint8_t letter, textio
       }
       case Found::kTextCrosses: {
         const bool assembled = e.ReadCrossingText(text, reads);
-        const LineParts line{e.numberLength != 0 ? 0 : e.Number(),
-                             e.Prefixed(v),
-                             e.numberLength != 0 ? e.keptNumber : nullptr,
-                             e.numberLength,
-                             assembled ? e.assembled : text + 1,
-                             assembled ? e.assembledLength : text[0],
-                             assembled};
+        const LineParts line{
+            e.numberLength != 0 ? 0 : e.Number(),         e.Prefixed(v),
+            e.numberLength != 0 ? e.keptNumber : nullptr, e.numberLength,
+            assembled ? e.assembled : text + 1,           assembled ? e.assembledLength : text[0]};
         if (PutLine(p, letter, copy, targetAt, line, writes)) {
           continue;
         }

@@ -12,11 +12,11 @@ namespace {
 using textio::RawBlock;
 namespace field = textio::field;
 
-constexpr uint8_t kTab = 9, kCR = 0x0D, kLF = 0x0A;
+constexpr uint8_t kLF = 0x0A;
 // The longest line: an eleven-character number, TAB, letter, colon, 255 characters, CR LF.
 constexpr uint32_t kLongestLine = 11 + 3 + 255 + 2;
-// Five sixteen-byte moves take a text of up to 80 characters.
-constexpr uint32_t kMoveSlack = 80;
+// The emptied buffer takes the rest of a filling line in six sixteen-byte moves.
+constexpr uint32_t kRestMoves = 96;
 
 }  // namespace
 
@@ -35,9 +35,6 @@ RawBlock Copy(rt::Program& p, textio::FileVar target, dos::FarPtr& at) {
 bool PutFillingLine(rt::Program& p, uint8_t letter, RawBlock target, dos::FarPtr targetAt,
                     const LineParts& parts, uint32_t number, uint32_t lineLength,
                     const WriteCalls& calls) {
-  // The number at width 1, TAB, the prefix unless exempt, the text, CR LF.
-  const int32_t n = parts.n;
-  const uint32_t magnitude = Magnitude(n);
   const bool prefixed = parts.prefixed;
   const uint32_t beforeText = number + (prefixed ? 3u : 1u);
   const uint16_t room = target.Get16(field::kRemaining);
@@ -48,30 +45,11 @@ bool PutFillingLine(rt::Program& p, uint8_t letter, RawBlock target, dos::FarPtr
       lineLength - room >= target.Get16(field::kBufferSize)) {
     return false;
   }
-  // The line is made here, then copied to the buffer in two pieces, around the flush.
-  // Pieces that lie in conventional memory are moved sixteen bytes at a time: what a move puts
-  // past its piece lands in this array's slack, and is overwritten or left unused.
-  uint8_t line[kLongestLine + kMoveSlack];
-  uint8_t* o = line;
-  if (parts.number == nullptr) {
-    if (n < 0) *o = '-';
-    DigitsBefore(magnitude, o + number);
-  } else {
-    Move16(o, parts.number);
-  }
-  o += number;
-  o[0] = kTab;
-  o[1] = letter;
-  o[2] = ':';
-  o += prefixed ? 3 : 1;
-  if (parts.padded && parts.length <= kMoveSlack) {
-    MoveText(o, parts.text);
-  } else {
-    CopyShort(o, parts.text, parts.length);
-  }
-  o += parts.length;
-  o[0] = kCR;
-  o[1] = kLF;
+  // The line is made here as it is made in place, then copied to the buffer in two pieces,
+  // around the flush. The rest after the flush is moved sixteen bytes at a time: what a move
+  // takes past the line comes from this array's slack and lands in the buffer's free room.
+  uint8_t line[kLongestLine + kRestMoves];
+  PutLineAt(line, letter, parts, number, lineLength);
   // The line's first bytes end where the buffer ends: the sixteen bytes before that end, when
   // they lie in the buffer, are put back as they are, with the line's bytes over their end.
   uint8_t* const fill = p.memory.At({out, segment});
@@ -106,9 +84,9 @@ bool PutFillingLine(rt::Program& p, uint8_t letter, RawBlock target, dos::FarPtr
   const uint16_t at = target.Get16(field::kCursor);
   const uint32_t rest = lineLength - room;
   // The emptied buffer takes the rest in six moves when it has room for all of them.
-  if (target.Get16(field::kRemaining) >= 96 && rest <= 96) {
+  if (target.Get16(field::kRemaining) >= kRestMoves && rest <= kRestMoves) {
     uint8_t* const to = p.memory.At({at, segment});
-    for (uint32_t i = 0; i < 96; i += 16) Move16(to + i, line + room + i);
+    for (uint32_t i = 0; i < kRestMoves; i += 16) Move16(to + i, line + room + i);
   } else {
     CopyShort(p.memory.At({at, segment}), line + room, rest);
   }
@@ -128,7 +106,7 @@ bool WriteWholeLine(rt::Program& p, const ToolVariables& v, uint8_t letter, text
   // The WRITELN's calls follow this call in the conversion loop.
   WriteCalls calls;
   LocateCalls(here, kWriteCallsAfterWriteWholeLine, calls.location);
-  const LineParts parts{n, !IsExempt(v, n), nullptr, 0, text + 1, text[0], false};
+  const LineParts parts{n, !IsExempt(v, n), nullptr, 0, text + 1, text[0]};
   return PutLine(p, letter, t, targetAt, parts, calls);
 }
 

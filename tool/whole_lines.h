@@ -38,8 +38,6 @@ struct LineParts {
   uint8_t numberLength;
   const uint8_t* text;
   uint8_t length;
-  // Eighty bytes may be read from the start of the text, whatever its length.
-  bool padded;
 };
 
 inline uint32_t Magnitude(int32_t n) {
