@@ -48,36 +48,68 @@ struct RawBlock {
   }
 };
 
-// How many of the first `room` bytes at `from` are ordinary, 64 at a time where it can.
-// `from` lies in conventional memory, and its offset plus room stays within its segment: the
-// loads may read up to 63 bytes past room, never past the memory. LF (0Ah) and Ctrl-Z (1Ah)
-// differ only in bit 4, so one comparison finds both.
-inline uint16_t OrdinaryPrefix(const uint8_t* from, uint16_t room) {
 #if defined(__SSE2__)
-  const __m128i bit4 = _mm_set1_epi8(0x10), lfOrCtrlZ = _mm_set1_epi8(0x1A),
-                cr = _mm_set1_epi8(kLineEndCR);
-  auto hits16 = [&](uint32_t at) {
-    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at));
-    return static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(
-        _mm_or_si128(_mm_cmpeq_epi8(_mm_or_si128(w, bit4), lfOrCtrlZ), _mm_cmpeq_epi8(w, cr)))));
-  };
+// Bit i: byte i of the sixteen at `from` is a CR, LF or Ctrl-Z. LF (0Ah) and Ctrl-Z (1Ah)
+// differ only in bit 4, so one comparison finds both.
+inline uint64_t LineEndHits16(const uint8_t* from) {
+  const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+  return static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(
+      _mm_or_si128(_mm_cmpeq_epi8(_mm_or_si128(w, _mm_set1_epi8(0x10)), _mm_set1_epi8(0x1A)),
+                   _mm_cmpeq_epi8(w, _mm_set1_epi8(kLineEndCR))))));
+}
+#endif
+
+// Bit i: byte i of the 64 at `from` is not ordinary.
+inline uint64_t LineEndHits64(const uint8_t* from) {
+#if defined(__SSE2__)
+  return LineEndHits16(from) | LineEndHits16(from + 16) << 16 | LineEndHits16(from + 32) << 32 |
+         LineEndHits16(from + 48) << 48;
+#else
+  uint64_t hits = 0;
+  for (uint32_t i = 0; i < 64; ++i) hits |= static_cast<uint64_t>(!IsOrdinary(from[i])) << i;
+  return hits;
+#endif
+}
+
+// Bit i: byte i of a buffer's data is a CR, LF or Ctrl-Z, for data of up to 128 bytes. Every
+// bit from the data's end up is set, so that a line running on past the data ends there.
+__extension__ typedef unsigned __int128 LineEndMask;
+inline constexpr uint32_t kLineEndMaskBytes = 128;
+
+// `from` lies in conventional memory: the loads may read past `count`, never past the memory.
+inline LineEndMask LineEndsOf(const uint8_t* from, uint32_t count) {
+  const LineEndMask hits = LineEndMask{LineEndHits64(from)} | LineEndMask{LineEndHits64(from + 64)}
+                                                                  << 64;
+  return count < kLineEndMaskBytes ? hits | ~((LineEndMask{1} << count) - 1u) : hits;
+}
+
+// The first bit set at or above `from` (below 128), or 128.
+inline uint32_t FirstLineEnd(LineEndMask mask, uint32_t from) {
+  const LineEndMask m = mask >> from;
+  const uint64_t low = static_cast<uint64_t>(m);
+  const uint32_t at =
+      from + (low != 0
+                  ? static_cast<uint32_t>(std::countr_zero(low))
+                  : 64u + static_cast<uint32_t>(std::countr_zero(static_cast<uint64_t>(m >> 64))));
+  // The bits that the shift brought in from above are clear: with none set, `at` lies past 128.
+  return at < kLineEndMaskBytes ? at : kLineEndMaskBytes;
+}
+
+// How many of the first `room` bytes at `from` are ordinary, 64 at a time. `from` lies in
+// conventional memory, and its offset plus room stays within its segment: the loads may read up
+// to 63 bytes past room, never past the memory.
+inline uint16_t OrdinaryPrefix(const uint8_t* from, uint16_t room) {
   // A catalogue line is rarely longer: 64 bytes are looked at all at once, and within them the
   // end of the room counts as a hit, so that neither the line's length nor the bytes past the
   // room cost a branch.
   for (uint32_t n = 0;; n += 64) {
-    const uint64_t mask =
-        hits16(n) | hits16(n + 16) << 16 | hits16(n + 32) << 32 | hits16(n + 48) << 48;
+    const uint64_t mask = LineEndHits64(from + n);
     const uint32_t left = room - n;
     // The room's end as a bit when it lies within these 64 bytes, made without a branch.
     const uint64_t stops = mask | static_cast<uint64_t>(left < 64) << (left & 63);
     if (stops != 0)
       return static_cast<uint16_t>(n + static_cast<uint32_t>(std::countr_zero(stops)));
   }
-#else
-  uint16_t n = 0;
-  while (n < room && IsOrdinary(from[n])) ++n;
-  return n;
-#endif
 }
 
 // Takes up to max of the bytes that follow the look-ahead in the buffer while they are

@@ -8,6 +8,7 @@
 #include "textio/files.h"
 #include "tool/catconv.h"
 #include "tool/entry_scan.h"
+#include "tool/whole_lines.h"
 
 namespace tool {
 namespace entries {
@@ -87,6 +88,13 @@ struct Entries {
   uint8_t assembled[2 * kEntryTextLength] = {};
   uint8_t assembledLength = 0;
   bool numberKept = false;
+  // The source buffer's CRs, LFs and Ctrl-Zs, bit i for the byte at lineEndsFrom + i, known
+  // for the data that ends at lineEndsTo until the buffer is filled again.
+  textio::LineEndMask lineEnds = 0;
+  uint16_t lineEndsFrom = 0;
+  uint32_t lineEndsTo = 0;
+  bool lineEndsKnown = false;
+  void BufferRefilled() { lineEndsKnown = false; }
   // Where the buffer's segment starts: the data at Cursor is there.
   const uint8_t* segment = nullptr;
 
@@ -98,6 +106,11 @@ struct Entries {
     s.Put16(textio::field::kRemaining,
             static_cast<uint16_t>(s.Get16(textio::field::kRemaining) - by));
   }
+  bool TakeCommonEntries(const ToolVariables& v, uint8_t letter, RawBlock copy, dos::FarPtr copyAt,
+                         const WriteCalls& writes, const ReadCalls& reads, uint8_t* text);
+  bool PutCrossingEntry(const ToolVariables& v, uint8_t letter, RawBlock copy, dos::FarPtr copyAt,
+                        const WriteCalls& writes, const ReadCalls& reads, uint8_t* text);
+  void PutLines(RawBlock copy, dos::FarPtr copyAt, uint32_t out, uint32_t room, uint32_t put) const;
   [[gnu::always_inline]] inline Found Find();
   Found FindCut(uint32_t k, uint32_t remaining);
   Found FindText(uint32_t from);

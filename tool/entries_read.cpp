@@ -98,56 +98,5 @@ Read Entries::SkipSeparator(textio::FileVar f, const ReadCalls& reads) {
              : Read::kOther;
 }
 
-// The READLN of a text that runs on past the buffer: its characters up to the buffer's last
-// byte are taken, as the ReadString takes them, and its fetch after them refills the buffer.
-// When the text ends in a line end in the new data, the READLN ends there; otherwise the
-// fetch, the ReadString and the READLN go on as in the loop.
-bool Entries::ReadCrossingText(uint8_t* text, const ReadCalls& reads) {
-  // Before the refill overwrites them: the number's digits as written, or else its value.
-  if (numberLength != 0 && !numberMade) {
-    Move16(keptNumber, Data() + numberText);
-    numberKept = true;
-  } else {
-    Number();
-  }
-  const RawBlock source = this->source;
-  const uint16_t remaining = source.Get16(field::kRemaining);
-  const uint8_t taken = static_cast<uint8_t>(remaining - start);
-  // Fewer than 80 characters are taken, and conventional memory may be read past them.
-  MoveText(assembled, Data() + start);
-  source.at[field::kLookAhead] = Data()[remaining - 1];
-  source.at[field::kState] = textio::kReadable;
-  Move(remaining - 1u);
-  p.StatementStack[p.statementCount++] = {rt::StatementKind::kReadLine, sourceAt};
-  p.CallerLocation = reads.location[ReadCalls::kReadString];
-  const textio::Block block(p.memory, sourceAt);
-  const uint16_t got = textio::FillBuffer(p, block);
-  const uint16_t buffer = source.Get16(field::kBuffer);
-  source.Put16(field::kCursor, buffer);
-  source.Put16(field::kRemaining, got);
-
-  const uint8_t* d = Data();
-  const uint16_t rest =
-      got == 0 || uint32_t{buffer} + got > 0x10000u ? got : textio::OrdinaryPrefix(d, got);
-  if (rest < got && d[rest] != kCtrlZ) {
-    const uint32_t whole = uint32_t{taken} + rest;
-    MoveText(assembled + taken, d);
-    assembledLength = static_cast<uint8_t>(whole < kEntryTextLength ? whole : kEntryTextLength);
-    source.at[field::kLineEndChar] = d[rest];
-    source.at[field::kLookAhead] = ' ';
-    source.at[field::kState] = kReadingAfterLineEnd;
-    Move(rest);
-    p.CallerLocation = reads.location[ReadCalls::kEndReadLine];
-    --p.statementCount;
-    return true;
-  }
-  CopyShort(text + 1, assembled, taken);
-  textio::FetchRefilled(p, block);
-  textio::ResumeReadString(p, text, kEntryTextLength, taken);
-  p.CallerLocation = reads.location[ReadCalls::kEndReadLine];
-  textio::EndStatement(p);
-  return false;
-}
-
 }  // namespace entries
 }  // namespace tool

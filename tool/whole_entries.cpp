@@ -148,7 +148,13 @@ Taken TakeEntries(rt::Program& p, const ToolVariables& v, uint8_t letter, textio
   ReadCalls reads;
   LocateCalls(here, kReadCallsBeforeTakeEntries, reads.location);
   for (;;) {
+    if (e.TakeCommonEntries(v, letter, copy, targetAt, writes, reads, text)) {
+      n = e.Number();
+      return Taken::kEntry;
+    }
     Found found = e.Find();
+    // Every way on but a whole entry may fill the source's buffer again.
+    if (found != Found::kWholeEntry) e.BufferRefilled();
     if (found == Found::kRefill) {
       // The loop's test for the end of the catalogue makes the fetch.
       p.CallerLocation = reads.location[ReadCalls::kAtEnd];
@@ -178,22 +184,10 @@ Taken TakeEntries(rt::Program& p, const ToolVariables& v, uint8_t letter, textio
         }
         break;  // the line does not fit in the copy's buffer
       }
-      case Found::kTextCrosses: {
-        const bool assembled = e.ReadCrossingText(text, reads);
-        const LineParts line{
-            e.numberLength != 0 ? 0 : e.Number(),         e.Prefixed(v),
-            e.numberLength != 0 ? e.keptNumber : nullptr, e.numberLength,
-            assembled ? e.assembled : text + 1,           assembled ? e.assembledLength : text[0]};
-        if (PutLine(p, letter, copy, targetAt, line, writes)) {
-          continue;
-        }
-        if (assembled) {
-          text[0] = e.assembledLength;
-          CopyShort(text + 1, e.assembled, e.assembledLength);
-        }
+      case Found::kTextCrosses:
+        if (e.PutCrossingEntry(v, letter, copy, targetAt, writes, reads, text)) continue;
         n = e.Number();
         return Taken::kEntry;
-      }
       default:
         break;
     }

@@ -40,6 +40,11 @@ struct LineParts {
   uint8_t length;
 };
 
+// The longest line: an eleven-character number, TAB, letter, colon, 255 characters, CR LF.
+inline constexpr uint32_t kLongestLine = 11 + 3 + 255 + 2;
+// The emptied buffer takes the rest of a filling line in six sixteen-byte moves.
+inline constexpr uint32_t kRestMoves = 96;
+
 inline uint32_t Magnitude(int32_t n) {
   return n < 0 ? 0u - static_cast<uint32_t>(n) : static_cast<uint32_t>(n);
 }
@@ -103,13 +108,80 @@ inline void DigitsBefore(uint32_t magnitude, uint8_t* end) {
   o[parts.length + 1] = 0x0A;
 }
 
+// Whether the copy's buffer, with `room` bytes left at `out`, lets a line of lineLength bytes
+// fill it: the line fills it, the buffer lies within its segment, and what is left of the line
+// fits into the emptied buffer.
+[[gnu::always_inline]] inline bool FillingLineFits(textio::RawBlock target, uint32_t out,
+                                                   uint32_t room, uint32_t lineLength) {
+  namespace field = textio::field;
+  const uint32_t size = target.Get16(field::kBufferSize);
+  return lineLength >= room && out + room <= 0x10000u && room != 0 &&
+         uint32_t{target.Get16(field::kBuffer)} + size <= 0x10000u && lineLength - room < size;
+}
+
 // Writes an entry's line of lineLength bytes (its number `number` bytes long) that fills the
-// copy's buffer as the WRITELN does: the buffer goes to DOS at the byte that fills it, from the
-// state that the statement would be in there. Returns false, with nothing changed, for a buffer
-// that does not allow that.
-bool PutFillingLine(rt::Program& p, uint8_t letter, textio::RawBlock target, dos::FarPtr targetAt,
-                    const LineParts& parts, uint32_t number, uint32_t lineLength,
-                    const WriteCalls& calls);
+// copy's buffer, which has `room` bytes left at `out`, as the WRITELN does: the buffer goes to
+// DOS at the byte that fills it, from the state that the statement would be in there. For a
+// buffer that FillingLineFits allows.
+[[gnu::always_inline]] inline void PutFillingLineAt(rt::Program& p, uint8_t letter,
+                                                    textio::RawBlock target, dos::FarPtr targetAt,
+                                                    const LineParts& parts, uint32_t number,
+                                                    uint32_t lineLength, const WriteCalls& calls,
+                                                    uint32_t out, uint32_t room) {
+  namespace field = textio::field;
+  // The line is made here, then copied to the buffer in two pieces, around the flush. Pieces
+  // are moved sixteen bytes at a time where they lie in conventional memory: what a move puts
+  // past its piece lands in this array's slack, and is overwritten or left unused.
+  uint8_t line[kLongestLine + kRestMoves];
+  PutLineAt(line, letter, parts, number, lineLength);
+  const uint16_t segment = target.Get16(field::kBuffer + 2);
+  // The line's first bytes end where the buffer ends: the sixteen bytes before that end, when
+  // they lie in the buffer, are put back as they are, with the line's bytes over their end.
+  uint8_t* const fill = p.memory.At({static_cast<uint16_t>(out), segment});
+  if (room <= 16 && out + room >= uint32_t{target.Get16(field::kBuffer)} + 16u) {
+    uint8_t merged[32];
+    Move16(merged, fill + room - 16);
+    Move16(merged + 16 - room, line);
+    Move16(fill + room - 16, merged);
+  } else {
+    CopyShort(fill, line, room);
+  }
+  // The call that puts the filling byte is in progress: where each call's bytes end. The ends
+  // rise, and the line's own end is not below room: the call is the number of ends below room.
+  const uint32_t beforeText = number + (parts.prefixed ? 3u : 1u);
+  const uint32_t call = (number < room) + (number + 1u < room) +
+                        (number + (parts.prefixed ? 2u : 1u) < room) + (beforeText < room) +
+                        (beforeText + parts.length < room);
+  // The items before it cleared AtLineEnd; the filling byte is the look-ahead.
+  uint8_t state = target.at[field::kState];
+  if (call != 0) state = static_cast<uint8_t>(state & ~textio::kAtLineEnd);
+  target.at[field::kState] = state;
+  target.at[field::kLookAhead] = line[room - 1];
+  target.Put16(field::kCursor, static_cast<uint16_t>(out + room));
+  target.Put16(field::kRemaining, 0);
+  p.StatementStack[p.statementCount++] = {rt::StatementKind::kWriteLine, targetAt};
+  p.CallerLocation = calls.location[call];
+  textio::FlushBuffer(p, textio::Block(p.memory, targetAt));
+  --p.statementCount;
+  p.CallerLocation = calls.location[5];
+  // The rest of the line after the flush; the copy as the WRITELN leaves it: its last byte the
+  // LF of a complete line.
+  const uint16_t at = target.Get16(field::kCursor);
+  const uint16_t left = target.Get16(field::kRemaining);
+  const uint32_t rest = lineLength - room;
+  uint8_t* const to = p.memory.At({at, segment});
+  // The emptied buffer takes the rest in six moves when it has room for all of them.
+  if (left >= kRestMoves && rest <= kRestMoves) {
+    for (uint32_t i = 0; i < kRestMoves; i += 16) Move16(to + i, line + room + i);
+  } else {
+    CopyShort(to, line + room, rest);
+  }
+  target.Put16(field::kCursor, static_cast<uint16_t>(at + rest));
+  target.Put16(field::kRemaining, static_cast<uint16_t>(left - rest));
+  target.at[field::kLookAhead] = 0x0A;
+  target.at[field::kState] = static_cast<uint8_t>(target.at[field::kState] | textio::kAtLineEnd);
+  p.StatementStack[p.statementCount] = {rt::StatementKind::kWriteLine, targetAt};
+}
 
 // Writes an entry's line as the WRITELN does: straight into the copy's buffer when it fits there
 // without filling it, around the flush otherwise. Leaves the copy as the WRITELN leaves it, or
@@ -123,7 +195,9 @@ bool PutFillingLine(rt::Program& p, uint8_t letter, textio::RawBlock target, dos
   const uint16_t out = copy.Get16(field::kCursor);
   const uint16_t room = copy.Get16(field::kRemaining);
   if (lineLength >= room || uint32_t{out} + room > 0x10000u) {
-    return PutFillingLine(p, letter, copy, copyAt, parts, number, lineLength, calls);
+    if (!FillingLineFits(copy, out, room, lineLength)) return false;
+    PutFillingLineAt(p, letter, copy, copyAt, parts, number, lineLength, calls, out, room);
+    return true;
   }
   PutLineAt(p.memory.At({out, copy.Get16(field::kBuffer + 2)}), letter, parts, number, lineLength);
   copy.Put16(field::kCursor, static_cast<uint16_t>(out + lineLength));

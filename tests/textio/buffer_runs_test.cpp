@@ -40,4 +40,27 @@ TEST(OrdinaryPrefix, CountsOnlyTheRoomWhateverLiesPastIt) {
   }
 }
 
+// A buffer's line ends found once per fill: from any byte of the data, the first line end at or
+// after it is the one the byte-by-byte scan finds, or the data's end, whatever lies past it.
+TEST(LineEndsOf, FindsFromEveryByteWhatTheScanFinds) {
+  dos::ConventionalMemory memory(640);
+  uint8_t* const base = memory.At({0x0100, 0x2000});
+  const uint8_t kStops[] = {0x0D, 0x0A, 0x1A};
+  for (uint32_t count = 1; count <= textio::kLineEndMaskBytes; ++count) {
+    for (uint32_t gap : {1u, 5u, 17u, 70u, 200u}) {
+      // Ordinary bytes with a stop every `gap` bytes, and stops all the way past the data.
+      for (uint32_t i = 0; i < count; ++i) {
+        base[i] = i % gap == gap - 1 ? kStops[i % 3] : static_cast<uint8_t>('A' + i % 26);
+      }
+      for (uint32_t i = count; i < 2 * textio::kLineEndMaskBytes; ++i) base[i] = 0x0A;
+      const textio::LineEndMask ends = textio::LineEndsOf(base, count);
+      for (uint32_t from = 0; from < count; ++from) {
+        EXPECT_EQ(textio::FirstLineEnd(ends, from),
+                  from + Expected(base + from, static_cast<uint16_t>(count - from)))
+            << "count " << count << ", gap " << gap << ", from " << from;
+      }
+    }
+  }
+}
+
 }  // namespace
