@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "dos/held_space.h"
 #include "dos/host_errors.h"
 #include "dos/host_file.h"
 
@@ -135,6 +136,9 @@ ErrorOr<std::unique_ptr<OpenFile>> DirectoryDrive::Create(
   struct stat st {};
   if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) return DosError::kAccessDenied;
   if (!mayTruncate(file->Identity())) return DosError::kAccessDenied;
+  // Space of an earlier copy still being given back: the truncation of then must not cut
+  // what is written now.
+  held_space::AwaitFile(file->Identity());
   if (S_ISREG(st.st_mode) && st.st_size != 0 && ftruncate(fd, 0) != 0) {
     return FromErrno(errno, HostOp::kWrite);
   }

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "dos/held_space.h"
 #include "dos/host_errors.h"
 
 namespace dos {
@@ -177,6 +178,8 @@ bool HostFile::ReserveAt(uint64_t position) {
       reserveUnsupported_ = true;
       return false;
     }
+    // Space that other files are giving back is free once they are done: then asked again.
+    if (IsDiscFull(errno) && held_space::AwaitAll()) continue;
     if (extent == kBufferBytes) return false;
     extent = kBufferBytes;
     reserveStep_ = kBufferBytes;
@@ -307,20 +310,15 @@ ErrorOrVoid HostFile::Close() {
   if (back.IsError()) result = back;
   if (heldEnd_ > 0) {
     // Give back the space reserved past the end of the file, also what a reservation that
-    // failed may have taken before it gave up.
-    struct stat st {};
-    if (fstat(fd_, &st) == 0 && static_cast<uint64_t>(st.st_size) < heldEnd_) {
-      // ext4 gives it back on a truncate to the size; tmpfs keeps it until it is punched out,
-      // as the blocks it still counts for the file then show.
-      const off_t size = st.st_size;
-      (void)ftruncate(fd_, size);
-      const auto page = static_cast<uint64_t>(st.st_blksize > 0 ? st.st_blksize : 4096);
-      const uint64_t whole = (static_cast<uint64_t>(size) + page - 1) / page * page;
-      if (fstat(fd_, &st) != 0 || static_cast<uint64_t>(st.st_blocks) * 512 > whole) {
-        (void)fallocate(fd_, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, size,
-                        static_cast<off_t>(heldEnd_ - static_cast<uint64_t>(size)));
-      }
+    // failed may have taken before it gave up. A file that no other handle shares is given
+    // back behind the close: nothing else writes it until it is created again, which waits.
+    const int copy = buffered_ ? fcntl(fd_, F_DUPFD_CLOEXEC, 0) : -1;
+    if (copy >= 0) {
+      held_space::GiveBackLater(copy, heldEnd_, identity_);
+    } else {
+      held_space::GiveBackNow(fd_, heldEnd_);
     }
+    heldEnd_ = 0;
   }
   if (owned_ && fd_ >= 0 && close(fd_) != 0 && errno != EINTR && !result.IsError()) {
     result = FromErrno(errno, HostOp::kWrite);

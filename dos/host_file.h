@@ -6,8 +6,9 @@
 // counts, positions and end of file. Space for the bytes held back is reserved on the host
 // (fallocate, keeping the size) when a buffer is started, ahead in extents that grow as the file
 // does, so that a full disc shows as a short count at the very write that does not fit; what is
-// reserved past the end is given back at the close; where the host cannot reserve, writes go
-// straight through. A write-back that still fails makes the next write or the close fail with 29.
+// reserved past the end is given back behind the close (held_space.h); where the host cannot
+// reserve, writes go straight through. A write-back that still fails makes the next write or the
+// close fail with 29.
 //
 // Devices, pipes and the host's standard files are not buffered: every call is one host call.
 #include <cstdint>
@@ -24,7 +25,7 @@ class HostFile final : public OpenFile {
   static constexpr size_t kPageBytes = 4096;
   // The first and the largest extent of host space reserved ahead at once for a file being
   // written. Most files written fit in the first: every reservation is a system call, and any
-  // space held past the end costs the host a truncation at the close, whatever its size.
+  // space held past the end costs the host a truncation after the close, whatever its size.
   static constexpr size_t kReserveFirstBytes = 1024 * 1024;
   static constexpr size_t kReserveMaxBytes = 4 * 1024 * 1024;
 
@@ -99,7 +100,7 @@ class HostFile final : public OpenFile {
   uint64_t bufferStart_ = 0;  // file position of buffer_[0]
   size_t bufferBytes_ = 0;
   uint64_t reservedEnd_ = 0;  // the host holds space up to here
-  uint64_t heldEnd_ = 0;      // the end of every reservation asked for, given back at the close
+  uint64_t heldEnd_ = 0;      // the end of every reservation asked for, given back after the close
   uint64_t reserveStep_ = kReserveFirstBytes;  // the extent the next reservation asks for
   std::optional<DosError> pendingError_;
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "dos/held_space.h"
 #include "dos/host_file.h"
 #include "dos/machine_state.h"
 #include "dos/run_ended.h"
@@ -163,6 +164,7 @@ int Machine::Run(const ProgramImage& image, const std::function<void(const Entry
     MachineState& s;
     ~EndOfRun() {
       s.handles->CloseAll();
+      held_space::AwaitAll();
       s.terminal.Restore();
       s.trace.Flush();
     }

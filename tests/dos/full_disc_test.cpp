@@ -88,7 +88,7 @@ class RealFullDisc : public LayerTest {
   void TearDown() override {
     if (mounted) umount2(small.Path().c_str(), MNT_DETACH);
   }
-  // A small file holds no more than its page after the close.
+  // A small file holds no more than its page once the run is over.
   void ExpectSmallFileGivesBack() {
     Run([&](support::DosCalls& dos) {
       const uint16_t h = dos.Create("F:SMALL").ax;
@@ -159,23 +159,24 @@ TEST_F(RealFullDisc, TheWriteThatDoesNotFitIsShortAndEverythingCountedIsThere) {
 
 // Whether the disc had room for the first extent held ahead of a file (3 MiB) or only for a
 // buffer's worth (256 KiB).
-TEST_F(RealFullDisc, SpaceHeldForWritingIsGivenBackAtTheClose) {
+TEST_F(RealFullDisc, SpaceHeldForWritingIsGivenBack) {
   ExpectSmallFileGivesBack();
 }
 
-TEST_F(LargerFullDisc, SpaceHeldForWritingIsGivenBackAtTheClose) {
+TEST_F(LargerFullDisc, SpaceHeldForWritingIsGivenBack) {
   ExpectSmallFileGivesBack();
 }
 
 // A file of a MiB gives back all it held ahead; the next one fills the disc to the last page
-// before its short count, whatever extents were held ahead of it on the way.
+// before its short count, whatever extents were held ahead of it on the way, and whether or not
+// the first one's space was still being given back when the second asked for its own.
 TEST_F(LargerFullDisc, SpaceHeldAheadNeverShortensWhatFits) {
   const std::string block(128, 'z');
   size_t first = 0, second = 0;
-  struct statvfs before {};
+  struct statvfs empty {};
   Run([&](support::DosCalls& dos) {
+    ASSERT_EQ(statvfs(small.Path().c_str(), &empty), 0);
     first = FillWith(dos, "F:FIRST", block, (1u << 20) + 128);
-    ASSERT_EQ(statvfs(small.Path().c_str(), &before), 0);
     second = FillWith(dos, "F:SECOND", block, 100u << 20);
   });
   EXPECT_EQ(first, (1u << 20) + 128);
@@ -183,8 +184,10 @@ TEST_F(LargerFullDisc, SpaceHeldAheadNeverShortensWhatFits) {
   ASSERT_EQ(stat(small.Path("FIRST").c_str(), &st), 0);
   EXPECT_EQ(static_cast<size_t>(st.st_size), first);
   EXPECT_LE(static_cast<size_t>(st.st_blocks) * 512, first + 4096);
-  // Everything free after the first file went into the second, but for a page at most.
-  const size_t free = static_cast<size_t>(before.f_bavail) * before.f_frsize;
+  // Everything that the first file's pages left free went into the second, but for a page at
+  // most.
+  const size_t page = empty.f_frsize;
+  const size_t free = static_cast<size_t>(empty.f_bavail) * page - (first + page - 1) / page * page;
   EXPECT_GT(second + 4096, free);
   EXPECT_LE(second, free);
   ASSERT_EQ(stat(small.Path("SECOND").c_str(), &st), 0);

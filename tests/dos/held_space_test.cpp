@@ -1,0 +1,56 @@
+// Space held ahead of a file is given back behind its close. Whatever is done with the file at
+// once afterwards sees it as DOS left it, and by the end of the run nothing is held past any
+// file's end.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+
+#include "layer_fixture.h"
+
+namespace dostest {
+namespace {
+
+using HeldSpaceTest = LayerTest;
+
+// A copy written long, closed, and at once created again and written short: the give-back of
+// the long one's space must not bring its length back over the short one.
+TEST_F(HeldSpaceTest, AFileCreatedAgainAtOnceKeepsOnlyItsNewBytes) {
+  const std::string block(128, 'L');
+  for (int round = 0; round < 100; ++round) {
+    const std::string shortText = "short " + std::to_string(round);
+    Run([&](support::DosCalls& dos) {
+      const uint16_t a = dos.Create("E:COPY").ax;
+      for (int i = 0; i < 2500; ++i) dos.Write(a, block);  // 320,000 bytes, 1 MiB held
+      EXPECT_FALSE(dos.Close(a).carry);
+      const uint16_t b = dos.Create("E:COPY").ax;
+      EXPECT_OK(dos.Write(b, shortText), shortText.size());
+      EXPECT_FALSE(dos.Close(b).carry);
+      // And read at once: the bytes of the short one, then the end.
+      EXPECT_EQ(dos.Slurp("E:COPY"), shortText);
+    });
+    ASSERT_EQ(dir.Read("COPY"), shortText) << "round " << round;
+  }
+}
+
+// Many files closed one after the other, each with space held ahead: when the run is over, none
+// holds more than the pages of its bytes.
+TEST_F(HeldSpaceTest, NothingIsHeldPastAnyEndWhenTheRunIsOver) {
+  const std::string block(128, 'x');
+  Run([&](support::DosCalls& dos) {
+    for (int f = 0; f < 20; ++f) {
+      const uint16_t h = dos.Create("E:F" + std::to_string(f)).ax;
+      for (int i = 0; i < 100 * (f + 1); ++i) dos.Write(h, block);
+      EXPECT_FALSE(dos.Close(h).carry);
+    }
+  });
+  for (int f = 0; f < 20; ++f) {
+    struct stat st {};
+    ASSERT_EQ(stat(dir.Path("F" + std::to_string(f)).c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 12800 * (f + 1));
+    EXPECT_LE(st.st_blocks * 512, (st.st_size + 4095) / 4096 * 4096) << "F" << f;
+  }
+}
+
+}  // namespace
+}  // namespace dostest
