@@ -78,6 +78,17 @@ namespace tool {
   }
 }
 
+// Ninety-six bytes in six moves, written out: GCC turns a loop of them into a string move,
+// which takes longer to start than the six moves take in all.
+[[gnu::always_inline]] inline void Move96(uint8_t* to, const uint8_t* from) {
+  Move16(to, from);
+  Move16(to + 16, from + 16);
+  Move16(to + 32, from + 32);
+  Move16(to + 48, from + 48);
+  Move16(to + 64, from + 64);
+  Move16(to + 80, from + 80);
+}
+
 // Eighty bytes in five moves: a text's worth, where both sides have room for all of them.
 [[gnu::always_inline]] inline void MoveText(uint8_t* to, const uint8_t* from) {
   for (uint32_t i = 0; i < 80; i += 16) Move16(to + i, from + i);

@@ -42,7 +42,7 @@ struct LineParts {
 
 // The longest line: an eleven-character number, TAB, letter, colon, 255 characters, CR LF.
 inline constexpr uint32_t kLongestLine = 11 + 3 + 255 + 2;
-// The emptied buffer takes the rest of a filling line in six sixteen-byte moves.
+// The emptied buffer takes the rest of a filling line in six sixteen-byte moves (Move96).
 inline constexpr uint32_t kRestMoves = 96;
 
 inline uint32_t Magnitude(int32_t n) {
@@ -172,7 +172,7 @@ inline void DigitsBefore(uint32_t magnitude, uint8_t* end) {
   uint8_t* const to = p.memory.At({at, segment});
   // The emptied buffer takes the rest in six moves when it has room for all of them.
   if (left >= kRestMoves && rest <= kRestMoves) {
-    for (uint32_t i = 0; i < kRestMoves; i += 16) Move16(to + i, line + room + i);
+    Move96(to, line + room);
   } else {
     CopyShort(to, line + room, rest);
   }
