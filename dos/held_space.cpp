@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -112,12 +113,18 @@ void GiveBackLater(int fd, uint64_t heldEnd, const FileIdentity& id) {
     std::lock_guard lock(w.m);
     if (w.waiting.size() < kMostWaiting) {
       if (!w.started) {
+        // The worker takes no signals: whatever the host sends the command goes to the thread
+        // that runs the program, as it did before there was a worker.
+        sigset_t all, before;
+        sigfillset(&all);
+        pthread_sigmask(SIG_BLOCK, &all, &before);
         try {
           std::thread([&w] { w.Loop(); }).detach();
           w.started = true;
         } catch (const std::system_error&) {
           // No thread to be had: given back here, as if none were ever started.
         }
+        pthread_sigmask(SIG_SETMASK, &before, nullptr);
       }
       if (w.started) {
         w.waiting.push_back({fd, heldEnd, id.key});

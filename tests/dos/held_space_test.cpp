@@ -2,8 +2,12 @@
 // once afterwards sees it as DOS left it, and by the end of the run nothing is held past any
 // file's end.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "layer_fixture.h"
@@ -50,6 +54,31 @@ TEST_F(HeldSpaceTest, NothingIsHeldPastAnyEndWhenTheRunIsOver) {
     EXPECT_EQ(st.st_size, 12800 * (f + 1));
     EXPECT_LE(st.st_blocks * 512, (st.st_size + 4095) / 4096 * 4096) << "F" << f;
   }
+}
+
+// The signals the host sends the command reach the thread that runs the program: the thread
+// that gives space back takes none of them.
+TEST_F(HeldSpaceTest, OnlyTheProgramsThreadTakesSignals) {
+  Run([&](support::DosCalls& dos) {
+    const uint16_t h = dos.Create("E:BIG").ax;
+    for (int i = 0; i < 100; ++i) dos.Write(h, std::string(128, 'b'));
+    EXPECT_FALSE(dos.Close(h).carry);
+  });
+  int others = 0;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    if (task.path().filename() == std::to_string(getpid())) continue;
+    std::ifstream status(task.path() / "status");
+    std::string line;
+    while (std::getline(status, line)) {
+      if (line.rfind("SigBlk:", 0) != 0) continue;
+      const unsigned long long blocked = std::stoull(line.substr(7), nullptr, 16);
+      for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGPIPE, SIGXFSZ}) {
+        EXPECT_NE(blocked & (1ull << (sig - 1)), 0u) << "signal " << sig << ", " << line;
+      }
+      ++others;
+    }
+  }
+  EXPECT_GE(others, 1);  // the worker, started by the close above or an earlier test
 }
 
 }  // namespace
