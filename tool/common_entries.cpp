@@ -70,16 +70,10 @@ using textio::LineEndMask;
             remaining - (line + e.text) >= kEntryTextLength) {
           break;
         }
-        if (put != 0) PutLines(copy, copyAt, out, room, put);
+        if (put != 0) LeaveLineWritten(p, copy, copyAt, out + put, room - put);
         Move(at);
         entry = e;
-        lineAt = line - at;
-        start = lineAt + e.text;
-        numberText = lineAt + e.numberAt;
-        numberLength = static_cast<uint8_t>(e.digits + e.count - e.numberAt);
-        numberMade = false;
-        numberKept = false;
-        scanned = true;
+        Scanned(line - at, true);
         BufferRefilled();
         if (!PutCrossingEntry(v, letter, copy, copyAt, writes, reads, text)) return true;
         goto next_buffer;
@@ -107,11 +101,10 @@ using textio::LineEndMask;
           // The line that fills the copy's buffer goes around its flush, from the fields as
           // the lines before it leave them.
           if (!FillingLineFits(copy, out + put, room - put, lineLength)) break;
-          if (put != 0) PutLines(copy, copyAt, out, room, put);
+          if (put != 0) LeaveLineWritten(p, copy, copyAt, out + put, room - put);
           PutFillingLineAt(p, letter, copy, copyAt, parts, number, lineLength, writes, out + put,
                            room - put);
           put = 0;
-          at = end;
           out = copy.Get16(field::kCursor);
           room = copy.Get16(field::kRemaining);
           if (out + room > 0x10000u) break;
@@ -120,7 +113,7 @@ using textio::LineEndMask;
       }
       at = end;
     }
-    if (put != 0) PutLines(copy, copyAt, out, room, put);
+    if (put != 0) LeaveLineWritten(p, copy, copyAt, out + put, room - put);
     if (at != 0) {
       Move(at);
       source.at[field::kLookAhead] = ' ';
@@ -223,16 +216,6 @@ bool Entries::ReadCrossingText(uint8_t* text, const ReadCalls& reads) {
   p.CallerLocation = reads.location[ReadCalls::kEndReadLine];
   textio::EndStatement(p);
   return false;
-}
-
-// The copy's fields as the WRITELN of the last of the lines put since `out` leaves them.
-void Entries::PutLines(RawBlock copy, dos::FarPtr copyAt, uint32_t out, uint32_t room,
-                       uint32_t put) const {
-  copy.Put16(field::kCursor, static_cast<uint16_t>(out + put));
-  copy.Put16(field::kRemaining, static_cast<uint16_t>(room - put));
-  copy.at[field::kLookAhead] = kLF;
-  copy.at[field::kState] = static_cast<uint8_t>(copy.at[field::kState] | textio::kAtLineEnd);
-  p.StatementStack[p.statementCount] = {rt::StatementKind::kWriteLine, copyAt};
 }
 
 }  // namespace entries

@@ -106,11 +106,21 @@ struct Entries {
     s.Put16(textio::field::kRemaining,
             static_cast<uint16_t>(s.Get16(textio::field::kRemaining) - by));
   }
+  // The entry just scanned into `entry`, its line at k: its text starts after the separator,
+  // and its number is kept as written where it stands so (asIs), made later otherwise.
+  void Scanned(uint32_t k, bool asIs) {
+    lineAt = k;
+    numberMade = false;
+    numberKept = false;
+    scanned = true;
+    start = k + entry.text;
+    numberText = asIs ? k + entry.numberAt : 0;
+    numberLength = asIs ? static_cast<uint8_t>(entry.digits + entry.count - entry.numberAt) : 0;
+  }
   bool TakeCommonEntries(const ToolVariables& v, uint8_t letter, RawBlock copy, dos::FarPtr copyAt,
                          const WriteCalls& writes, const ReadCalls& reads, uint8_t* text);
   bool PutCrossingEntry(const ToolVariables& v, uint8_t letter, RawBlock copy, dos::FarPtr copyAt,
                         const WriteCalls& writes, const ReadCalls& reads, uint8_t* text);
-  void PutLines(RawBlock copy, dos::FarPtr copyAt, uint32_t out, uint32_t room, uint32_t put) const;
   [[gnu::always_inline]] inline Found Find();
   Found FindCut(uint32_t k, uint32_t remaining);
   Found FindText(uint32_t from);

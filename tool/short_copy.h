@@ -3,6 +3,7 @@
 // the compiler puts in its place, costs more than the copy itself.
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -78,20 +79,19 @@ namespace tool {
   }
 }
 
-// Ninety-six bytes in six moves, written out: GCC turns a loop of them into a string move,
-// which takes longer to start than the six moves take in all.
-[[gnu::always_inline]] inline void Move96(uint8_t* to, const uint8_t* from) {
-  Move16(to, from);
-  Move16(to + 16, from + 16);
-  Move16(to + 32, from + 32);
-  Move16(to + 48, from + 48);
-  Move16(to + 64, from + 64);
-  Move16(to + 80, from + 80);
+// Sixteen bytes times `kMoves`, written out rather than looped: GCC turns a loop of such moves
+// into a string move, which takes longer to start than the moves take in all.
+template <uint32_t kMoves>
+[[gnu::always_inline]] inline void MoveSixteens(uint8_t* to, const uint8_t* from) {
+  [&]<uint32_t... i>(std::integer_sequence<uint32_t, i...>) {
+    (Move16(to + 16 * i, from + 16 * i), ...);
+  }
+  (std::make_integer_sequence<uint32_t, kMoves>{});
 }
 
 // Eighty bytes in five moves: a text's worth, where both sides have room for all of them.
 [[gnu::always_inline]] inline void MoveText(uint8_t* to, const uint8_t* from) {
-  for (uint32_t i = 0; i < 80; i += 16) Move16(to + i, from + i);
+  MoveSixteens<5>(to, from);
 }
 
 }  // namespace tool

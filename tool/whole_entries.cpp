@@ -49,14 +49,7 @@ inline Found Entries::Find() {
   if (!ScanEntryStart(d + k, lineEnd - k, entry)) {
     return lineEnd >= remaining ? FindCut(k, remaining) : Found::kNothing;
   }
-  lineAt = k;
-  numberMade = false;
-  numberKept = false;
-  scanned = true;
-  start = k + entry.text;
-  const bool asIs = WrittenAsIs(d + k, entry);
-  numberText = asIs ? k + entry.numberAt : 0;
-  numberLength = asIs ? static_cast<uint8_t>(entry.digits + entry.count - entry.numberAt) : 0;
+  Scanned(k, WrittenAsIs(d + k, entry));
   return TextEndingAt(start, lineEnd);
 }
 

@@ -42,7 +42,7 @@ struct LineParts {
 
 // The longest line: an eleven-character number, TAB, letter, colon, 255 characters, CR LF.
 inline constexpr uint32_t kLongestLine = 11 + 3 + 255 + 2;
-// The emptied buffer takes the rest of a filling line in six sixteen-byte moves (Move96).
+// The emptied buffer takes the rest of a filling line in six sixteen-byte moves.
 inline constexpr uint32_t kRestMoves = 96;
 
 inline uint32_t Magnitude(int32_t n) {
@@ -108,6 +108,19 @@ inline void DigitsBefore(uint32_t magnitude, uint8_t* end) {
   o[parts.length + 1] = 0x0A;
 }
 
+// The copy's fields as the WRITELN of a line that ends before `cursor` leaves them: its last
+// byte the LF of a complete line, `remaining` bytes of room after it.
+[[gnu::always_inline]] inline void LeaveLineWritten(rt::Program& p, textio::RawBlock copy,
+                                                    dos::FarPtr copyAt, uint32_t cursor,
+                                                    uint32_t remaining) {
+  namespace field = textio::field;
+  copy.Put16(field::kCursor, static_cast<uint16_t>(cursor));
+  copy.Put16(field::kRemaining, static_cast<uint16_t>(remaining));
+  copy.at[field::kLookAhead] = 0x0A;
+  copy.at[field::kState] = static_cast<uint8_t>(copy.at[field::kState] | textio::kAtLineEnd);
+  p.StatementStack[p.statementCount] = {rt::StatementKind::kWriteLine, copyAt};
+}
+
 // Whether the copy's buffer, with `room` bytes left at `out`, lets a line of lineLength bytes
 // fill it: the line fills it, the buffer lies within its segment, and what is left of the line
 // fits into the emptied buffer.
@@ -164,23 +177,18 @@ inline void DigitsBefore(uint32_t magnitude, uint8_t* end) {
   textio::FlushBuffer(p, textio::Block(p.memory, targetAt));
   --p.statementCount;
   p.CallerLocation = calls.location[5];
-  // The rest of the line after the flush; the copy as the WRITELN leaves it: its last byte the
-  // LF of a complete line.
+  // The rest of the line after the flush.
   const uint16_t at = target.Get16(field::kCursor);
   const uint16_t left = target.Get16(field::kRemaining);
   const uint32_t rest = lineLength - room;
   uint8_t* const to = p.memory.At({at, segment});
   // The emptied buffer takes the rest in six moves when it has room for all of them.
   if (left >= kRestMoves && rest <= kRestMoves) {
-    Move96(to, line + room);
+    MoveSixteens<kRestMoves / 16>(to, line + room);
   } else {
     CopyShort(to, line + room, rest);
   }
-  target.Put16(field::kCursor, static_cast<uint16_t>(at + rest));
-  target.Put16(field::kRemaining, static_cast<uint16_t>(left - rest));
-  target.at[field::kLookAhead] = 0x0A;
-  target.at[field::kState] = static_cast<uint8_t>(target.at[field::kState] | textio::kAtLineEnd);
-  p.StatementStack[p.statementCount] = {rt::StatementKind::kWriteLine, targetAt};
+  LeaveLineWritten(p, target, targetAt, at + rest, left - rest);
 }
 
 // Writes an entry's line as the WRITELN does: straight into the copy's buffer when it fits there
@@ -200,11 +208,7 @@ inline void DigitsBefore(uint32_t magnitude, uint8_t* end) {
     return true;
   }
   PutLineAt(p.memory.At({out, copy.Get16(field::kBuffer + 2)}), letter, parts, number, lineLength);
-  copy.Put16(field::kCursor, static_cast<uint16_t>(out + lineLength));
-  copy.Put16(field::kRemaining, static_cast<uint16_t>(room - lineLength));
-  copy.at[field::kLookAhead] = 0x0A;
-  copy.at[field::kState] = static_cast<uint8_t>(copy.at[field::kState] | textio::kAtLineEnd);
-  p.StatementStack[p.statementCount] = {rt::StatementKind::kWriteLine, copyAt};
+  LeaveLineWritten(p, copy, copyAt, out + lineLength, room - lineLength);
   return true;
 }
 
