@@ -74,7 +74,6 @@ using textio::LineEndMask;
         Move(at);
         entry = e;
         Scanned(line - at, true);
-        BufferRefilled();
         if (!PutCrossingEntry(v, letter, copy, copyAt, writes, reads, text)) return true;
         goto next_buffer;
       }
@@ -87,7 +86,7 @@ using textio::LineEndMask;
         const uint32_t number = e.digits + e.count - e.numberAt;
         // Only the numbers 0 to 71 can be exempt.
         const bool prefixed = e.negative || e.count > 2 || !IsExempt(v, EntryNumber(d + line, e));
-        const uint32_t lineLength = number + (prefixed ? 3u : 1u) + length + 2u;
+        const uint32_t lineLength = LineLength(number, prefixed, length);
         const LineParts parts{0,
                               prefixed,
                               d + line + e.numberAt,
@@ -176,6 +175,7 @@ bool Entries::ReadCrossingText(uint8_t* text, const ReadCalls& reads) {
   p.CallerLocation = reads.location[ReadCalls::kReadString];
   const textio::Block block(p.memory, sourceAt);
   const uint32_t got = textio::FillBuffer(p, block);
+  BufferRefilled();
   const uint32_t buffer = source.Get16(field::kBuffer);
   source.Put16(field::kCursor, static_cast<uint16_t>(buffer));
   source.Put16(field::kRemaining, static_cast<uint16_t>(got));
@@ -209,7 +209,7 @@ bool Entries::ReadCrossingText(uint8_t* text, const ReadCalls& reads) {
     return true;
   }
   // The statements read on, and may fill the buffer again.
-  lineEndsKnown = false;
+  BufferRefilled();
   CopyShort(text + 1, assembled, taken);
   textio::FetchRefilled(p, block);
   textio::ResumeReadString(p, text, kEntryTextLength, static_cast<uint8_t>(taken));

@@ -64,6 +64,17 @@ inline uint32_t NumberLength(const LineParts& parts) {
                                  : (parts.n < 0 ? 1u : 0u) + DigitCount(Magnitude(parts.n));
 }
 
+// Where an entry's line, its number `number` bytes long, has its text: after the number, the TAB
+// and, unless exempt, the letter and the colon.
+inline uint32_t TextOffset(uint32_t number, bool prefixed) {
+  return number + (prefixed ? 3u : 1u);
+}
+
+// The whole line: the text of `length` characters, then CR LF.
+inline uint32_t LineLength(uint32_t number, bool prefixed, uint32_t length) {
+  return TextOffset(number, prefixed) + length + 2u;
+}
+
 // Puts the digits of `magnitude` before `end`, two at a time.
 inline void DigitsBefore(uint32_t magnitude, uint8_t* end) {
   static constexpr auto kDigitPairs = [] {
@@ -161,7 +172,7 @@ inline void DigitsBefore(uint32_t magnitude, uint8_t* end) {
   }
   // The call that puts the filling byte is in progress: where each call's bytes end. The ends
   // rise, and the line's own end is not below room: the call is the number of ends below room.
-  const uint32_t beforeText = number + (parts.prefixed ? 3u : 1u);
+  const uint32_t beforeText = TextOffset(number, parts.prefixed);
   const uint32_t call = (number < room) + (number + 1u < room) +
                         (number + (parts.prefixed ? 2u : 1u) < room) + (beforeText < room) +
                         (beforeText + parts.length < room);
@@ -199,7 +210,7 @@ inline void DigitsBefore(uint32_t magnitude, uint8_t* end) {
                                            const WriteCalls& calls) {
   namespace field = textio::field;
   const uint32_t number = NumberLength(parts);
-  const uint32_t lineLength = number + (parts.prefixed ? 3u : 1u) + parts.length + 2u;
+  const uint32_t lineLength = LineLength(number, parts.prefixed, parts.length);
   const uint16_t out = copy.Get16(field::kCursor);
   const uint16_t room = copy.Get16(field::kRemaining);
   if (lineLength >= room || uint32_t{out} + room > 0x10000u) {
