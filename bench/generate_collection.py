@@ -20,6 +20,8 @@ SIZES = {
     # name: (total bytes, catalogues)
     "small": (2_000_000, 10),
     "default": (200_000_000, 200),
+    # Many small catalogues in one directory: what costs per file, not per byte.
+    "many": (40_000_000, 20_000),
 }
 NAME_CHARS = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-"
 PATH_POOL = 20_000
@@ -82,7 +84,9 @@ def make_number(rng):
 
 
 def write_catalogue(rng, paths, exempt, letter, size, src_path, expected_path):
-    numbers = [make_number(rng) for _ in range(BATCH)]
+    # A small catalogue draws only the numbers it can hold (a line is 15 bytes at the least),
+    # so that twenty thousand of them are made in seconds; a large one draws a full batch.
+    numbers = [make_number(rng) for _ in range(min(BATCH, size // 15 + 1))]
     seps = [" ", "  ", "   ", "\t", "\t\t", " \t", "\t "]
     written = 0
     with open(src_path, "wb") as src, (open(expected_path, "wb") if expected_path else
@@ -90,9 +94,10 @@ def write_catalogue(rng, paths, exempt, letter, size, src_path, expected_path):
         while written < size:
             lines = []
             outs = []
-            for (text, value), sep, path in zip(rng.choices(numbers, k=BATCH),
-                                                rng.choices(seps, k=BATCH),
-                                                rng.choices(paths, k=BATCH)):
+            k = len(numbers)
+            for (text, value), sep, path in zip(rng.choices(numbers, k=k),
+                                                rng.choices(seps, k=k),
+                                                rng.choices(paths, k=k)):
                 lines.append(f"{text}{sep}{path}\r\n")
                 if expected_path:
                     prefix = "" if value in exempt else letter + ":"

@@ -8,6 +8,10 @@ the expected copies that the generator built from its own entries, every alterna
 catconv's of the same round, byte for byte. Exits non-zero if any output differs or any tool
 fails. On the small collection it also checks catconv's DOS call trace (check_trace.py, after
 its own test).
+
+The collection can be given to catconv as a folder or as a CD image of it (--medium), and
+several catconv binaries can run side by side (--catconv given more than once), so that a
+change is measured against the build before it in the same rounds.
 """
 
 import argparse
@@ -21,7 +25,8 @@ import time
 BENCH = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(BENCH)
 LETTER = "E"
-PACKAGES = {"mawk": "mawk", "gawk": "gawk", "perl": "perl", "sed": "sed", "time": "time"}
+PACKAGES = {"mawk": "mawk", "gawk": "gawk", "perl": "perl", "sed": "sed", "time": "time",
+            "xorriso": "xorriso"}
 GNU_TIME = "/usr/bin/time"
 
 
@@ -67,6 +72,26 @@ def ensure_collection(work, size, seed):
     return base
 
 
+def iso_image(base, collection):
+    """An ISO 9660 image of the collection with Rock Ridge and Joliet names, made once."""
+    image = os.path.join(base, "collection.iso")
+    if not os.path.exists(image):
+        log(f"making {image}")
+        subprocess.run(["xorriso", "-as", "mkisofs", "-quiet", "-R", "-J", "-o", image + ".part",
+                        collection], check=True, stderr=subprocess.DEVNULL)
+        os.rename(image + ".part", image)
+    return image
+
+
+# What catconv is given as drive E, made from the generated folder: a medium's maker returns
+# the host path of the drive.
+MEDIA = {
+    "folder": lambda base, collection: collection,
+    "iso": iso_image,
+}
+MEDIUM_TOOLS = {"iso": ["xorriso"]}
+
+
 def catalogue_names(collection):
     """The names the list file gives, up to the first one that is not a catalogue."""
     with open(os.path.join(collection, "DIR"), "rb") as f:
@@ -97,14 +122,32 @@ def differences(got, want, names):
     return bad + sorted(extra)
 
 
-def tools(args, collection, names):
+def catconv_rows(specs, drive, medium):
+    """One row per --catconv: LABEL=PATH or PATH; a lone one is the row "catconv"."""
+    rows = []
+    for i, spec in enumerate(specs):
+        label, sep, path = spec.partition("=")
+        if not sep:
+            label, path = ("catconv" if len(specs) == 1 else f"catconv-{i + 1}"), spec
+        elif not label.startswith("catconv"):
+            label = "catconv-" + label
+        note = f"{os.path.relpath(path, REPO)}" if len(specs) > 1 else ""
+        if medium != "folder":
+            note = (note + ", " if note else "") + f"from the {medium} image"
+        rows.append((label, [path, "--drive", f"{LETTER}={drive}", LETTER], note))
+    return rows
+
+
+def tools(args, collection, drive, names):
     """(row name, command, note); the command runs in a fresh output directory."""
     py = python_interpreter()
     awk = ["-v", f"src={collection}", "-v", f"letter={LETTER}", "-f",
            os.path.join(BENCH, "convert.awk")]
+    # cat reads the names relative to the collection: twenty thousand full paths would come
+    # near the host's limit on a command line.
     return [
-        ("cat", ["cat"] + [os.path.join(collection, n) for n in names], "all copied to one file"),
-        ("catconv", [args.catconv, "--drive", f"{LETTER}={collection}", LETTER], ""),
+        ("cat", ["cat"] + names, "all copied to one file"),
+        *catconv_rows(args.catconv, drive, args.medium),
         ("mawk", ["mawk"] + awk, ""),
         ("gawk", ["gawk"] + awk, ""),
         ("perl", ["perl", os.path.join(BENCH, "convert.pl"), collection, LETTER], ""),
@@ -142,21 +185,28 @@ def fresh_dir(path, malvorin):
 
 def main(argv):
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    ap.add_argument("--size", choices=["small", "default"], default="default")
+    ap.add_argument("--size", choices=["small", "default", "many"], default="default")
+    ap.add_argument("--medium", choices=sorted(MEDIA), default="folder",
+                    help="what catconv reads the collection from")
     ap.add_argument("--runs", type=int, default=5)
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("--work", default=os.environ.get("CATCONV_BENCH_WORK",
                                                      "/var/tmp/catconv-bench"),
                     help="where the collection and the outputs go (a real disc by default)")
-    ap.add_argument("--catconv", default=os.environ.get("CATCONV",
-                                                        os.path.join(REPO, "build", "catconv")))
+    ap.add_argument("--catconv", action="append",
+                    help="the binary, or LABEL=PATH; more than once to run them side by side")
     ap.add_argument("--tools", default="mawk,gawk,perl,python3,sed",
                     help="the alternatives to run besides cat and catconv, comma-separated")
     args = ap.parse_args(argv)
-    args.catconv = os.path.abspath(args.catconv)
-    if not os.access(args.catconv, os.X_OK):
-        log(f"run.py: no catconv at {args.catconv} (build it, or give --catconv or CATCONV)")
-        return 2
+    if not args.catconv:
+        args.catconv = [os.environ.get("CATCONV", os.path.join(REPO, "build", "catconv"))]
+    for i, spec in enumerate(args.catconv):
+        label, sep, path = spec.partition("=")
+        path = os.path.abspath(path if sep else spec)
+        if not os.path.isfile(path) or not os.access(path, os.X_OK):
+            log(f"run.py: no catconv at {path} (build it, or give --catconv or CATCONV)")
+            return 2
+        args.catconv[i] = f"{label}={path}" if sep else path
 
     work = os.path.abspath(args.work)
     base = ensure_collection(work, args.size, args.seed)
@@ -164,10 +214,16 @@ def main(argv):
     expected = os.path.join(base, "expected")
     malvorin = os.path.join(base, "malvorin.dat")
     names = catalogue_names(collection)
+    if install_missing(MEDIUM_TOOLS.get(args.medium, [])):
+        log(f"run.py: the {args.medium} medium needs {', '.join(MEDIUM_TOOLS[args.medium])}")
+        return 2
+    drive = MEDIA[args.medium](base, collection)
     input_bytes = sum(os.path.getsize(os.path.join(collection, n)) for n in names)
 
-    wanted = {"cat", "catconv"} | set(filter(None, args.tools.split(",")))
-    rows = [r for r in tools(args, collection, names) if r[0] in wanted]
+    wanted = set(filter(None, args.tools.split(",")))
+    rows = [r for r in tools(args, collection, drive, names)
+            if r[0] == "cat" or r[0].startswith("catconv") or r[0] in wanted]
+    catconvs = [r[0] for r in rows if r[0].startswith("catconv")]
     skipped = {n: "not installed" for n in install_missing(
         [n for n in ["mawk", "gawk", "perl", "sed"] if n in wanted] + ["time"])}
     if skipped and os.geteuid() != 0:
@@ -178,8 +234,7 @@ def main(argv):
     rss_file = os.path.join(work, "peak-rss")
 
     # Warm the page cache so that every tool, the first included, reads from memory.
-    subprocess.run(["cat"] + [os.path.join(collection, n) for n in names],
-                   stdout=subprocess.DEVNULL, check=True)
+    subprocess.run(["cat"] + names, cwd=collection, stdout=subprocess.DEVNULL, check=True)
 
     out = os.path.join(work, "out")
     walls = {r[0]: [] for r in rows}
@@ -193,7 +248,7 @@ def main(argv):
             os.sync()
             if name == "cat":
                 with open(os.path.join(where, "ALL"), "wb") as sink:
-                    wall, code, peak, err = timed_run(cmd, where, sink, rss_file)
+                    wall, code, peak, err = timed_run(cmd, collection, sink, rss_file)
             else:
                 wall, code, peak, err = timed_run(cmd, where, subprocess.DEVNULL, rss_file)
             walls[name].append(wall)
@@ -203,11 +258,12 @@ def main(argv):
                 continue
             if name == "cat":
                 continue
-            want = expected if name == "catconv" else os.path.join(out, "catconv")
+            mine = name in catconvs
+            want = expected if mine else os.path.join(out, catconvs[0])
             bad = differences(where, want, names)
             if bad:
                 failures.append(f"{name} (round {round_no + 1}): output differs from "
-                                f"{'the expected copies' if name == 'catconv' else 'catconv'}"
+                                f"{'the expected copies' if mine else catconvs[0]}"
                                 f" in {', '.join(bad[:5])}")
         log(f"round {round_no + 1} of {args.runs} done")
 
@@ -230,9 +286,15 @@ def main(argv):
               f"| {same} | {note} |")
     for name, why in skipped.items():
         print(f"| {name} | | | | | | skipped: {why} |")
-    catconv = ratio("catconv")
-    memory = f"{rss['catconv'] / rss['cat']:.2f}x" if rss["cat"] else "(not measured)"
-    print(f"\ncatconv: {catconv:.2f}x cat, peak memory {memory} cat's")
+    print()
+    for name in catconvs:
+        memory = f"{rss[name] / rss['cat']:.2f}x" if rss["cat"] else "(not measured)"
+        print(f"{name}: {ratio(name):.2f}x cat, peak memory {memory} cat's")
+    # Side by side, each round's own ratio of the later binaries to the first.
+    for name in catconvs[1:]:
+        pairs = [w / f for w, f in zip(walls[name], walls[catconvs[0]]) if f > 0]
+        print(f"{name} against {catconvs[0]}: {statistics.median(pairs):.3f} "
+              f"(median of the rounds' own ratios)")
 
     if args.size == "small":
         selftest = subprocess.run([sys.executable, os.path.join(BENCH, "test_check_trace.py"),
@@ -240,8 +302,9 @@ def main(argv):
         if selftest.returncode != 0:
             sys.stderr.write(selftest.stderr.decode(errors="replace"))
             failures.append("the trace check's own test fails")
+        first = args.catconv[0].partition("=")[2] or args.catconv[0]
         check = subprocess.run([sys.executable, os.path.join(BENCH, "check_trace.py"),
-                                "--catconv", args.catconv, base])
+                                "--catconv", first, base])
         if check.returncode != 0:
             failures.append("the DOS call trace does not have one call per 128 bytes")
 
