@@ -35,7 +35,8 @@ class Drive {
 };
 
 // The drive for a host path given to --drive (or the working directory for C): a directory
-// drive for a directory, an image drive for a regular file when the image support is built in.
+// drive for a directory, an image drive for a regular file or a block device (a CD drive) when
+// the image support is built in.
 // Throws std::invalid_argument with a one-line reason when the path cannot be a drive.
 std::unique_ptr<Drive> MakeDrive(const std::string& hostPath);
 

@@ -16,7 +16,7 @@ std::unique_ptr<Drive> MakeDrive(const std::string& hostPath) {
     throw std::invalid_argument(hostPath + ": no such directory");
   if (S_ISDIR(st.st_mode)) return std::make_unique<DirectoryDrive>(hostPath);
 #if defined(CATCONV_IMAGE_DRIVE)
-  if (S_ISREG(st.st_mode)) return MakeImageDrive(hostPath);
+  if (S_ISREG(st.st_mode) || S_ISBLK(st.st_mode)) return MakeImageDrive(hostPath);
 #endif
   throw std::invalid_argument(hostPath + ": not a directory");
 }

@@ -1,5 +1,7 @@
 #include "dos/image_drive.h"
 
+#include <sys/stat.h>
+
 #include <stdexcept>
 
 #include "dos/name_resolver.h"
@@ -12,10 +14,10 @@ namespace {
 // reports a read fault rather than a missing directory.
 class ImageListing : public DirectoryListing {
  public:
-  explicit ImageListing(IsoImage& image) : image_(image) {}
+  explicit ImageListing(IsoFileSystem& fileSystem) : fileSystem_(fileSystem) {}
 
   ErrorOr<std::vector<std::string>> List(const std::string& directory) override {
-    ErrorOr<const std::vector<IsoEntry>*> entries = image_.List(directory);
+    ErrorOr<const std::vector<IsoEntry>*> entries = fileSystem_.List(directory);
     if (entries.IsError()) {
       faulted_ = true;
       return entries.Error();
@@ -29,15 +31,14 @@ class ImageListing : public DirectoryListing {
   ErrorOr<std::string> Enter(const std::string& directory, const std::string& name) override {
     const IsoEntry* entry = Find(directory, name, true);
     if (entry == nullptr || !entry->isDirectory) return DosError::kPathNotFound;
-    return IsoImage::PathOf(directory, *entry);
+    return IsoFileSystem::PathOf(directory, *entry);
   }
 
   // The first entry of that name and kind, else the first of that name. Without their
-  // versions, ISO 9660 names can repeat: a file is kept newest version first, and a directory
-  // FOO and a file FOO.;1 are both FOO.
+  // versions, ISO 9660 names can repeat: a directory FOO and a file FOO.;1 are both FOO.
   const IsoEntry* Find(const std::string& directory, const std::string& name,
                        bool directoryWanted) {
-    ErrorOr<const std::vector<IsoEntry>*> entries = image_.List(directory);
+    ErrorOr<const std::vector<IsoEntry>*> entries = fileSystem_.List(directory);
     if (entries.IsError()) {
       faulted_ = true;
       return nullptr;
@@ -54,19 +55,19 @@ class ImageListing : public DirectoryListing {
   bool Faulted() const { return faulted_; }
 
  private:
-  IsoImage& image_;
+  IsoFileSystem& fileSystem_;
   bool faulted_ = false;
 };
 
 class ImageFile : public OpenFile {
  public:
-  ImageFile(std::shared_ptr<IsoImage> image, const IsoEntry& entry)
-      : image_(std::move(image)), lsn_(entry.lsn), size_(entry.size) {}
+  ImageFile(std::unique_ptr<IsoFileReader> reader, uint32_t size, std::string identity)
+      : reader_(std::move(reader)), size_(size), identity_(std::move(identity)) {}
 
   ErrorOr<uint16_t> Read(uint8_t* dst, uint16_t count) override {
     if (position_ >= size_) return uint16_t{0};
     const uint16_t n = static_cast<uint16_t>(std::min<uint32_t>(count, size_ - position_));
-    ErrorOrVoid read = image_->Read(lsn_, position_, dst, n);
+    ErrorOrVoid read = reader_->Read(position_, dst, n);
     if (read.IsError()) return read.Error();
     position_ += n;
     return n;
@@ -87,25 +88,20 @@ class ImageFile : public OpenFile {
 
   ErrorOrVoid Close() override { return Unit{}; }
   bool IsDevice() const override { return false; }
-
-  // One identity per file of each image file: the image's host identity and the extent.
-  FileIdentity Identity() const override {
-    return {"iso:" + std::to_string(image_->Device()) + ":" + std::to_string(image_->Inode()) +
-            ":" + std::to_string(lsn_)};
-  }
+  FileIdentity Identity() const override { return {identity_}; }
 
  private:
-  std::shared_ptr<IsoImage> image_;
-  uint32_t lsn_;
+  std::unique_ptr<IsoFileReader> reader_;
   uint32_t size_;
+  std::string identity_;
   uint32_t position_ = 0;
 };
 
 }  // namespace
 
 ErrorOr<std::unique_ptr<OpenFile>> ImageDrive::Open(const DosParts& parts) {
-  ImageListing listing(*image_);
-  ErrorOr<ResolvedName> resolved = ResolveDosPath(listing, IsoImage::RootPath(), parts);
+  ImageListing listing(*fileSystem_);
+  ErrorOr<ResolvedName> resolved = ResolveDosPath(listing, IsoFileSystem::RootPath(), parts);
   if (listing.Faulted()) return DosError::kReadFault;
   if (resolved.IsError()) return resolved.Error();
   const ResolvedName& name = resolved.Value();
@@ -115,7 +111,11 @@ ErrorOr<std::unique_ptr<OpenFile>> ImageDrive::Open(const DosParts& parts) {
   if (listing.Faulted()) return DosError::kReadFault;
   if (entry == nullptr) return DosError::kFileNotFound;
   if (entry->isDirectory) return DosError::kAccessDenied;
-  return std::unique_ptr<OpenFile>(new ImageFile(image_, *entry));
+  auto reader = std::make_unique<IsoFileReader>(fileSystem_, *entry);
+  if (reader->Compressed()) return DosError::kAccessDenied;
+  // One identity per file of each image: the image's host identity and the file's path in it.
+  return std::unique_ptr<OpenFile>(
+      new ImageFile(std::move(reader), entry->size, hostIdentity_ + name.directory + entry->name));
 }
 
 ErrorOr<std::unique_ptr<OpenFile>> ImageDrive::Create(
@@ -124,10 +124,15 @@ ErrorOr<std::unique_ptr<OpenFile>> ImageDrive::Create(
 }
 
 std::unique_ptr<ImageDrive> MakeImageDrive(const std::string& hostPath) {
+  std::unique_ptr<Medium> medium = OpenMedium(hostPath);
+  struct stat st {};
+  stat(hostPath.c_str(), &st);
   std::string reason;
-  std::unique_ptr<IsoImage> image = IsoImage::Open(hostPath, reason);
-  if (image == nullptr) throw std::invalid_argument(hostPath + ": " + reason);
-  return std::make_unique<ImageDrive>(std::shared_ptr<IsoImage>(std::move(image)));
+  std::shared_ptr<IsoFileSystem> fileSystem = IsoFileSystem::Open(std::move(medium), reason);
+  if (fileSystem == nullptr) throw std::invalid_argument(hostPath + ": " + reason);
+  return std::make_unique<ImageDrive>(
+      std::move(fileSystem),
+      "iso:" + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":");
 }
 
 }  // namespace dos

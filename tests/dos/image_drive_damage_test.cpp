@@ -27,6 +27,9 @@ std::string Pattern(size_t size) {
   return bytes;
 }
 
+constexpr const char* kReadError =
+    ": not a readable ISO 9660 image (libisofs: Read error occurred with IsoDataSource)";
+
 // The reason MakeImageDrive gives, or "" when the path made a drive.
 std::string Refusal(const std::string& path) {
   try {
@@ -43,8 +46,12 @@ TEST(ImageRefused, WhatIsNoImageIsRefusedWithItsReason) {
   const std::string empty = folder.Path() + "/empty.iso";
   image_test::WriteHostFile(text, std::string(40000, 'x'));
   image_test::WriteHostFile(empty, "");
-  EXPECT_EQ(Refusal(text), text + ": not a readable ISO 9660 image");
-  EXPECT_EQ(Refusal(empty), empty + ": not a readable ISO 9660 image");
+  // The reason is the one libisofs gives.
+  EXPECT_EQ(Refusal(text),
+            text +
+                ": not a readable ISO 9660 image (libisofs: Wrong or damaged Primary Volume "
+                "Descriptor)");
+  EXPECT_EQ(Refusal(empty), empty + kReadError);
   EXPECT_EQ(Refusal(folder.Path()), folder.Path() + ": not a regular file");
   EXPECT_EQ(Refusal(folder.Path() + "/missing.iso"),
             folder.Path() + "/missing.iso: not a regular file");
@@ -73,19 +80,13 @@ class DamagedImages : public testing::Test {
 
 TEST_F(DamagedImages, ACutFileFailsWithReadFaultAtTheReadThatMeetsTheCut) {
   const std::string whole = image_test::ReadHostFile(Build(ImageKind::kRockRidge));
-  uint32_t lsn = 0;
-  {
-    std::string reason;
-    auto image = dos::IsoImage::Open(folder_.Path() + "/RockRidge.iso", reason);
-    ASSERT_NE(image, nullptr);
-    for (const dos::IsoEntry& e : *image->List(dos::IsoImage::RootPath()).Value()) {
-      if (e.name == "BIG.DAT") lsn = e.lsn;
-    }
-  }
-  ASSERT_GT(lsn, 0u);
-  const size_t kept = 40000;  // bytes of BIG.DAT left in the cut image
+  const size_t start = whole.find(Pattern(kBigSize).substr(0, 4096));
+  ASSERT_NE(start, std::string::npos);
+  // The image ends 40,000 bytes into BIG.DAT, in the middle of a sector, which is lost whole:
+  // a medium gives sectors or nothing.
+  const size_t kept = 40000 / 2048 * 2048;
   const std::string cut = folder_.Path() + "/cut.iso";
-  image_test::WriteHostFile(cut, whole.substr(0, size_t{lsn} * 2048 + kept));
+  image_test::WriteHostFile(cut, whole.substr(0, start + 40000));
   auto drive = dos::MakeImageDrive(cut);
   auto opened = drive->Open({"BIG.DAT"});
   ASSERT_FALSE(opened.IsError());
@@ -117,10 +118,13 @@ TEST_F(DamagedImages, AnImageCutBeforeItsRootIsRefused) {
   const std::string path = Build(ImageKind::kPlainLevel1);
   const std::string whole = image_test::ReadHostFile(path);
   const std::pair<size_t, std::string> cuts[] = {
-      {0, ""}, {16 * 2048, ""}, {17 * 2048, " (its root directory cannot be read)"}};
-  for (const auto& [keep, detail] : cuts) {
+      {0, kReadError},
+      {16 * 2048, kReadError},
+      {17 * 2048, kReadError},
+      {image_test::DirectoryExtent(whole, "") * 2048, kReadError}};
+  for (const auto& [keep, reason] : cuts) {
     image_test::WriteHostFile(path, whole.substr(0, keep));
-    EXPECT_EQ(Refusal(path), path + ": not a readable ISO 9660 image" + detail) << keep;
+    EXPECT_EQ(Refusal(path), path + reason) << keep;
   }
 }
 
@@ -185,17 +189,17 @@ TEST_F(DamagedImages, RandomDamageGivesDosErrorsNeverACrash) {
         (void)file.Value()->Read(buffer, sizeof buffer);
       }
       std::string reason;
-      auto image = dos::IsoImage::Open(damaged, reason);
+      auto image = dos::IsoFileSystem::Open(dos::OpenMedium(damaged), reason);
       ASSERT_NE(image, nullptr);
       std::function<void(const std::string&, int)> walk = [&](const std::string& path, int depth) {
         auto entries = image->List(path);
         if (entries.IsError() || depth > 8) return;
         const std::vector<dos::IsoEntry> copy = *entries.Value();
         for (const dos::IsoEntry& e : copy) {
-          if (e.isDirectory) walk(dos::IsoImage::PathOf(path, e), depth + 1);
+          if (e.isDirectory) walk(dos::IsoFileSystem::PathOf(path, e), depth + 1);
         }
       };
-      walk(dos::IsoImage::RootPath(), 0);
+      walk(dos::IsoFileSystem::RootPath(), 0);
     }
   }
   EXPECT_GT(opened, 0);  // the damage left some images readable enough to be drives
@@ -239,15 +243,7 @@ class DamagedRecords : public testing::Test {
     const std::string bytes = image_test::ReadHostFile(path);
     // The root's record lies 156 bytes into the volume descriptor in sector 16; its extent
     // starts 2 bytes into it, least significant byte first.
-    uint32_t lsn = 0;
-    for (int i = 3; i >= 0; --i) lsn = lsn << 8 | static_cast<uint8_t>(bytes[16 * 2048 + 158 + i]);
-    if (!directory.empty()) {
-      std::string reason;
-      auto image = dos::IsoImage::Open(path, reason);
-      for (const dos::IsoEntry& e : *image->List(dos::IsoImage::RootPath()).Value()) {
-        if (e.name == directory) lsn = e.lsn;
-      }
-    }
+    const uint32_t lsn = image_test::DirectoryExtent(bytes, directory);
     size_t at = size_t{lsn} * 2048;
     size_t last = at;
     while (at < (size_t{lsn} + 1) * 2048 && bytes[at] != 0) {
@@ -332,8 +328,9 @@ TEST_F(DamagedRecords, ARootWithABrokenRecordIsRefused) {
   const std::string damaged = folder_.Path() + "/damaged.iso";
   for (const RecordDamage& damage : kRecordDamage) {
     image_test::WriteHostFile(damaged, Damaged(whole, record, damage));
-    EXPECT_EQ(Refusal(damaged),
-              damaged + ": not a readable ISO 9660 image (its root directory cannot be read)")
+    EXPECT_EQ(Refusal(damaged), damaged +
+                                    ": not a readable ISO 9660 image (its root directory cannot "
+                                    "be read: Read error occurred with IsoDataSource)")
         << damage.what;
   }
 }

@@ -101,7 +101,7 @@ TEST_F(ImageFiles, SeeksFromTheStartAndFromTheEnd) {
 TEST_F(ImageFiles, SmallReadsShareWholeSectorReads) {
   auto big = Open("BIG.DAT");
   auto small = Open("SMALL.DAT");
-  const uint64_t before = drive_->Image().RunReads();
+  const uint64_t before = drive_->FileSystem().RunReads();
   // Two files read turn about in 128-byte calls, as a conversion reads its list and catalogue.
   std::string got;
   for (size_t at = 0; at < kBigSize; at += 128) {
@@ -109,8 +109,8 @@ TEST_F(ImageFiles, SmallReadsShareWholeSectorReads) {
     if (at < small_.size()) Read(*small, 1);
   }
   EXPECT_TRUE(got == big_);
-  const uint64_t runs = drive_->Image().RunReads() - before;
-  const uint64_t bigRuns = kBigSize / (dos::IsoImage::kSectorsPerRun * 2048) + 2;
+  const uint64_t runs = drive_->FileSystem().RunReads() - before;
+  const uint64_t bigRuns = kBigSize / (dos::SectorCache::kSectorsPerRun * 2048) + 2;
   EXPECT_LE(runs, bigRuns + 1) << "host reads for " << kBigSize / 128 << " calls";
 }
 

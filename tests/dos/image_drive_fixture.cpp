@@ -98,6 +98,32 @@ bool BuildImage(const std::string& treePath, ImageKind kind, const std::string& 
   return RunQuietly(args);
 }
 
+bool BuildDeepImage(const std::string& treePath, const std::string& imagePath) {
+  return RunQuietly({"genisoimage", "-quiet", "-R", "-o", imagePath, treePath});
+}
+
+bool MakeMedia(const std::vector<std::string>& args) {
+  std::vector<std::string> command = {"python3", CATCONV_SOURCE_DIR "/tests/media/make_media.py"};
+  command.insert(command.end(), args.begin(), args.end());
+  return RunQuietly(command);
+}
+
+uint32_t DirectoryExtent(const std::string& bytes, const std::string& name) {
+  // The root's record lies 156 bytes into the volume descriptor in sector 16; a record's
+  // extent starts 2 bytes into it, least significant byte first.
+  auto extentAt = [&](size_t record) {
+    uint32_t lsn = 0;
+    for (int i = 3; i >= 0; --i) lsn = lsn << 8 | static_cast<uint8_t>(bytes.at(record + 2 + i));
+    return lsn;
+  };
+  const uint32_t root = extentAt(16 * 2048 + 156);
+  if (name.empty()) return root;
+  for (size_t at = size_t{root} * 2048; bytes.at(at) != 0; at += static_cast<uint8_t>(bytes[at])) {
+    if (bytes.substr(at + 33, static_cast<uint8_t>(bytes[at + 32])) == name) return extentAt(at);
+  }
+  throw std::runtime_error("no directory " + name + " in the root");
+}
+
 std::string ReadHostFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream bytes;

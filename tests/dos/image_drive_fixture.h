@@ -1,8 +1,11 @@
 #pragma once
-// Disc images for the image drive's tests, built with xorriso from small trees in a
-// temporary folder. Nothing binary is kept in the repository.
+// Disc images for the image drive's tests, built with xorriso and genisoimage from small trees
+// in a temporary folder, and turned into other media by tests/media/make_media.py. Nothing
+// binary is kept in the repository.
+#include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace image_test {
 
@@ -32,6 +35,14 @@ class TempFolder {
 
 // Builds an image of the tree at treePath into imagePath; false when xorriso fails.
 bool BuildImage(const std::string& treePath, ImageKind kind, const std::string& imagePath);
+// The same with genisoimage -R, which relocates directories deeper than eight levels.
+bool BuildDeepImage(const std::string& treePath, const std::string& imagePath);
+// Runs tests/media/make_media.py with these arguments; true when it succeeds.
+bool MakeMedia(const std::vector<std::string>& args);
+
+// The first sector of the directory `name` in the root of the plain ISO 9660 image held in
+// bytes, or of the root itself when name is empty.
+uint32_t DirectoryExtent(const std::string& bytes, const std::string& name);
 
 std::string ReadHostFile(const std::string& path);
 void WriteHostFile(const std::string& path, const std::string& bytes);

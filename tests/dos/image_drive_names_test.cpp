@@ -89,7 +89,6 @@ TEST_P(ImageNames, ResolvesPartByPartIgnoringCase) {
 
 TEST_P(ImageNames, ShowsRockRidgeElseJolietElsePlainNames) {
   struct Expected {
-    dos::IsoNames names;
     std::string longName;   // opening SUB\LONGNAME.TEXT
     std::string cutName;    // opening SUB\LONGNAME.TEX, the level 1 form
     std::string semicolon;  // Rock Ridge keeps the ";", the others replace it
@@ -97,17 +96,16 @@ TEST_P(ImageNames, ShowsRockRidgeElseJolietElsePlainNames) {
   Expected e;
   switch (GetParam()) {
     case ImageKind::kPlainLevel1:
-      e = {dos::IsoNames::kPlain, "error 2", "long", "error 2"};
+      e = {"error 2", "long", "error 2"};
       break;
     case ImageKind::kJoliet:
-      e = {dos::IsoNames::kJoliet, "long", "error 2", "error 2"};
+      e = {"long", "error 2", "error 2"};
       break;
     case ImageKind::kRockRidge:
     case ImageKind::kRockRidgeAndJoliet:
-      e = {dos::IsoNames::kRockRidge, "long", "error 2", "semicolon"};
+      e = {"long", "error 2", "semicolon"};
       break;
   }
-  EXPECT_EQ(drive_->Image().Names(), e.names);
   EXPECT_EQ(Open({"SUB", "LONGNAME.TEXT"}), e.longName);
   EXPECT_EQ(Open({"SUB", "LONGNAME.TEX"}), e.cutName);
   EXPECT_EQ(Open({"SEMI;CO.TXT"}), e.semicolon);

@@ -1,0 +1,30 @@
+#pragma once
+// The medium of an image drive: the 2048-byte data sectors of a disc, whatever holds them. One
+// class per kind of holder that needs code of its own: a host file of sectors
+// (sector_file_medium.h: an .iso, or a raw dump found by its sync pattern) and whatever libcdio
+// reads (cdio_medium.h: cue sheets, cdrdao .toc, Nero .nrg, a CD drive).
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace dos {
+
+class Medium {
+ public:
+  static constexpr uint32_t kSectorBytes = 2048;
+
+  virtual ~Medium() = default;
+  // Copies the data of up to count consecutive sectors from sector `first` into out
+  // (count * kSectorBytes bytes). Returns how many sectors it gave: fewer than count when the
+  // medium ends or fails at the next one.
+  virtual uint32_t Read(uint64_t first, uint32_t count, uint8_t* out) = 0;
+  // The sector at which the file system's session starts: where its volume descriptors are
+  // counted from.
+  virtual uint32_t SessionStart() const { return 0; }
+};
+
+// The medium in the host file or device at hostPath. Throws std::invalid_argument with a
+// one-line reason ("PATH: ...") when it holds none.
+std::unique_ptr<Medium> OpenMedium(const std::string& hostPath);
+
+}  // namespace dos
