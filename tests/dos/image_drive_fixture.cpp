@@ -15,10 +15,8 @@
 extern char** environ;
 
 namespace image_test {
-namespace {
 
-// Runs a program found on the PATH with its output discarded; true for exit status 0.
-bool RunQuietly(const std::vector<std::string>& args) {
+bool RunTool(const std::vector<std::string>& args) {
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -36,8 +34,6 @@ bool RunQuietly(const std::vector<std::string>& args) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-}  // namespace
-
 const char* KindName(ImageKind kind) {
   switch (kind) {
     case ImageKind::kPlainLevel1:
@@ -53,7 +49,7 @@ const char* KindName(ImageKind kind) {
 }
 
 bool HaveXorriso() {
-  static const bool have = RunQuietly({"xorriso", "-version"});
+  static const bool have = RunTool({"xorriso", "-version"});
   return have;
 }
 
@@ -95,17 +91,17 @@ bool BuildImage(const std::string& treePath, ImageKind kind, const std::string& 
       break;
   }
   args.insert(args.end(), {"-map", treePath, "/"});
-  return RunQuietly(args);
+  return RunTool(args);
 }
 
 bool BuildDeepImage(const std::string& treePath, const std::string& imagePath) {
-  return RunQuietly({"genisoimage", "-quiet", "-R", "-o", imagePath, treePath});
+  return RunTool({"genisoimage", "-quiet", "-R", "-o", imagePath, treePath});
 }
 
 bool MakeMedia(const std::vector<std::string>& args) {
   std::vector<std::string> command = {"python3", CATCONV_SOURCE_DIR "/tests/media/make_media.py"};
   command.insert(command.end(), args.begin(), args.end());
-  return RunQuietly(command);
+  return RunTool(command);
 }
 
 uint32_t DirectoryExtent(const std::string& bytes, const std::string& name) {

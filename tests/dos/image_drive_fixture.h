@@ -35,6 +35,8 @@ class TempFolder {
 
 // Builds an image of the tree at treePath into imagePath; false when xorriso fails.
 bool BuildImage(const std::string& treePath, ImageKind kind, const std::string& imagePath);
+// Runs a program found on the PATH with its output discarded; true for exit status 0.
+bool RunTool(const std::vector<std::string>& args);
 // The same with genisoimage -R, which relocates directories deeper than eight levels.
 bool BuildDeepImage(const std::string& treePath, const std::string& imagePath);
 // Runs tests/media/make_media.py with these arguments; true when it succeeds.

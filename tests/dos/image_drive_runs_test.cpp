@@ -176,14 +176,112 @@ TEST_F(ImageRuns, ACutImageReportsTheReadFaultWhereItMeetsIt) {
   EXPECT_EQ(cut, fault);
 }
 
-TEST_F(ImageRuns, APathThatIsNoImageIsAUsageError) {
+TEST_F(ImageRuns, APathThatIsNoMediumIsAUsageError) {
   const std::string text = work_.Path() + "/notes.txt";
   image_test::WriteHostFile(text, std::string(50000, 'x'));
-  const Outcome run = RunCatconv(FreshDirectory(), {"--drive", "E=" + text, "E"});
-  EXPECT_EQ(run.status, 2);
-  EXPECT_NE(run.err.find("not a readable ISO 9660 image"), std::string::npos) << run.err;
-  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
-  EXPECT_EQ(run.out, "");
+  const std::string sheet = work_.Path() + "/lost.cue";
+  image_test::WriteHostFile(sheet,
+                            "FILE \"lost.bin\" BINARY\r\n  TRACK 01 MODE1/2352\r\n"
+                            "    INDEX 01 00:00:00\r\n");
+  for (auto [path, reason] :
+       {std::pair{text, "not a readable ISO 9660 image"}, std::pair{sheet, "lost.bin"}}) {
+    const Outcome run = RunCatconv(FreshDirectory(), {"--drive", "E=" + path, "E"});
+    EXPECT_EQ(run.status, 2) << path;
+    EXPECT_EQ(run.err.rfind("catconv: ", 0), 0u) << run.err;
+    EXPECT_NE(run.err.find(reason), std::string::npos) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_EQ(run.out, "");
+  }
+}
+
+// Every medium a collection comes on, made by real tools from one tree: a catalogue ten
+// directories down, which genisoimage -R relocates into rr_moved and Rock Ridge links back,
+// and one of 26 KiB, which the multi-extent image records in 4 KiB extents. Each run is the
+// folder's, to the byte, in its copies, its output and its DOS calls.
+TEST_F(ImageRuns, EveryMediumConvertsLikeTheFolder) {
+  const std::string deep = "A/B/C/D/E/F/G/H/I/J";
+  std::string big;
+  for (int n = 0; big.size() < 26580; ++n)
+    big += std::to_string(n % 72) + " \\BIG\\FILE" + std::to_string(n) + ".DAT\r\n";
+  tree_.Write("BIG.DIR", big);
+  tree_.Write(deep + "/DEEP.DIR", "3 \\DEEP\\ONE.DAT\r\n9 \\DEEP\\TWO.DAT\r\n");
+  tree_.Write("DIR",
+              "PICTURES.DIR\r\nsounds.dir\r\nSUB\\TEXTS.DIR\r\nBIG.DIR\r\n"
+              "A\\B\\C\\D\\E\\F\\G\\H\\I\\J\\DEEP.DIR\r\n");
+  const std::string w = work_.Path();
+  auto run = [&](const std::string& drive, std::string& trace) {
+    const std::string cwd = FreshDirectory();
+    fs::create_directories(cwd + "/" + deep);
+    const Outcome outcome =
+        RunCatconv(cwd, {"--trace", cwd + ".trace", "--drive", "E=" + drive, "E"});
+    trace = image_test::ReadHostFile(cwd + ".trace");
+    return outcome;
+  };
+  std::string folderTrace;
+  const Outcome folder = run(tree_.Path(), folderTrace);
+  ASSERT_EQ(folder.status, 0) << folder;
+  ASSERT_EQ(folder.files.count(deep + "/DEEP.DIR"), 1u) << folder;
+  ASSERT_GT(folder.files.at("BIG.DIR").size(), big.size());
+
+  const std::string deepIso = w + "/deep.iso";
+  ASSERT_TRUE(image_test::BuildDeepImage(tree_.Path(), deepIso));
+  ASSERT_NE(image_test::ReadHostFile(deepIso).find("RR_MOVED"), std::string::npos);
+  const std::string extents = w + "/extents.iso";
+  ASSERT_TRUE(image_test::BuildImage(tree_.Path(), ImageKind::kPlainLevel1, extents));
+  ASSERT_TRUE(image_test::MakeMedia({"extents", extents, "BIG.DIR", "4096"}));
+  std::vector<std::pair<std::string, std::string>> media = {{"genisoimage -R", deepIso},
+                                                            {"multi-extent file", extents}};
+  for (const char* mode : {"1", "2"}) {
+    const std::string cue = w + "/mode" + mode + ".cue";
+    ASSERT_TRUE(image_test::MakeMedia({"cue", deepIso, cue, mode}));
+    media.emplace_back(std::string("BIN/CUE mode ") + mode, cue);
+    // A raw dump with no sheet: a .bin, or an .img.
+    const std::string raw = w + "/raw" + mode + (mode[0] == '1' ? ".bin" : ".img");
+    ASSERT_TRUE(image_test::MakeMedia({"raw", deepIso, raw, mode}));
+    media.emplace_back(std::string("raw sectors mode ") + mode, raw);
+  }
+  // A cdrdao sheet for the mode 1 sectors that the cue sheet names. libcdio takes a relative
+  // data file name from the current directory, so the sheet names it in full.
+  image_test::WriteHostFile(w + "/mode1.toc",
+                            "CD_ROM\nTRACK MODE1_RAW\nDATAFILE \"" + w + "/mode1.bin\"\n");
+  media.emplace_back("cdrdao .toc", w + "/mode1.toc");
+  for (const auto& [what, path] : media) {
+    std::string trace;
+    EXPECT_EQ(run(path, trace), folder) << what;
+    EXPECT_TRUE(trace == folderTrace) << what << "\n" << trace;
+  }
+}
+
+// A file that zisofs stored compressed is refused as DOS refuses a file it may not read
+// (error 5): its bytes on the disc are not its contents.
+TEST_F(ImageRuns, ACompressedCatalogueIsAccessDenied) {
+  std::string pictures;
+  for (int n = 0; n < 2000; ++n) pictures += "1 \\PICS\\A.PCX\r\n";
+  tree_.Write("pictures.dir", pictures);
+  tree_.Write("DIR", "sounds.dir\r\nPICTURES.DIR\r\n");
+  const std::string path = work_.Path() + "/zisofs.iso";
+  ASSERT_TRUE(image_test::RunTool({"xorriso", "-report_about", "SORRY", "-outdev", path,
+                                   "-rockridge", "on", "-map", tree_.Path(), "/", "-set_filter",
+                                   "--zisofs", "/pictures.dir", "--"}));
+  const std::string trace = work_.Path() + "/zisofs.trace";
+  const Outcome image =
+      RunCatconv(FreshDirectory(), {"--trace", trace, "--drive", "E=" + path, "E"});
+  int opens = 0, refused = 0;
+  std::istringstream lines(image_test::ReadHostFile(trace));
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("3D", 0) != 0) continue;
+    ++opens;
+    if (line.find("PICTURES.DIR") != std::string::npos) {
+      EXPECT_NE(line.find("-> error 5"), std::string::npos) << line;
+      refused = opens;
+    }
+  }
+  ASSERT_GT(refused, 0);
+  const Outcome folder = RunCatconv(
+      FreshDirectory(),
+      {"--fail", "3D:" + std::to_string(refused) + ":5", "--drive", "E=" + tree_.Path(), "E"});
+  EXPECT_EQ(image, folder);
+  EXPECT_EQ(image.files.count("SOUNDS.DIR"), 1u) << image;
 }
 
 }  // namespace
