@@ -16,12 +16,13 @@ directory. Drive C is the current drive and is the working directory unless
 are matched without regard to the case of A-Z; the first match in byte order
 wins when several differ only in case. No name can reach outside its drive's
 directory ("..", at the top of a drive, is an error). A drive can also be a
-CD image: --drive E=collection.iso reads the ISO 9660 image in that file, as a
-read-only CD-ROM, without mounting it.
+CD: --drive E=collection.iso reads the disc in that file as a read-only
+CD-ROM, without mounting it; so do a .cue sheet (with its .bin), a raw .bin or
+.img, a cdrdao .toc, a Nero .nrg and a CD drive's device (/dev/sr0).
 
 Options:
   --drive L=PATH      make drive L the directory PATH (which must exist), or
-                      the ISO 9660 image in the file PATH (read-only)
+                      the CD image or CD drive PATH (read-only)
   --read-only L       drive L cannot be written: creating a file fails, as on
                       a CD-ROM
   --free L=BYTES      drive L has only BYTES free for this run; writes beyond

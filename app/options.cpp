@@ -43,8 +43,9 @@ std::optional<std::string> CheckDrivePath(const std::string& path) {
   if (path.empty() || stat(path.c_str(), &st) != 0) return path + ": no such directory";
   if (S_ISDIR(st.st_mode)) return std::nullopt;
 #if defined(CATCONV_IMAGE_DRIVE)
-  // A disc image: whether it is a readable one shows when the machine builds its drives.
-  if (S_ISREG(st.st_mode)) return std::nullopt;
+  // A disc image or a CD drive: whether it is a readable one shows when the machine builds
+  // its drives.
+  if (S_ISREG(st.st_mode) || S_ISBLK(st.st_mode)) return std::nullopt;
 #endif
   return path + ": not a directory";
 }

@@ -15,9 +15,9 @@ std::string Regression(const std::string& file) {
 
 // An ISO 9660 image whose root directory ends in a record that claims a file identifier of 95
 // bytes in a record of 95 (at byte 1925 of the directory's only sector), so the identifier
-// would run 5 bytes past the sector: the image reader's directory listing (libiso9660's
-// iso9660_ifs_readdir) copies it with strncpy from its 2048-byte sector buffer and reads past
-// its end (heap-buffer-overflow under AddressSanitizer). The image must be refused, or read
+// would run 5 bytes past the sector. Directory readers that trust the record copy the
+// identifier from their 2048-byte sector buffer and read past its end (libiso9660 did, with
+// strncpy; libisofs trusts record lengths the same way). The image must be refused, or read
 // without the broken record.
 TEST(Regressions, ImageDirectoryRecordPastItsSector) {
   Workspace ws;
