@@ -83,13 +83,26 @@ def iso_image(base, collection):
     return image
 
 
+def cue_image(base, collection):
+    """The ISO image as a BIN/CUE dump of raw mode 1 sectors, made once by the tests' own
+    converter (the sheet is written after its BIN)."""
+    sheet = os.path.join(base, "collection.cue")
+    if not os.path.exists(sheet):
+        image = iso_image(base, collection)
+        log(f"making {sheet}")
+        subprocess.run([python_interpreter(), os.path.join(REPO, "tests", "media", "make_media.py"),
+                        "cue", image, sheet, "1"], check=True)
+    return sheet
+
+
 # What catconv is given as drive E, made from the generated folder: a medium's maker returns
 # the host path of the drive.
 MEDIA = {
     "folder": lambda base, collection: collection,
     "iso": iso_image,
+    "cue": cue_image,
 }
-MEDIUM_TOOLS = {"iso": ["xorriso"]}
+MEDIUM_TOOLS = {"iso": ["xorriso"], "cue": ["xorriso"]}
 
 
 def catalogue_names(collection):
@@ -235,6 +248,10 @@ def main(argv):
 
     # Warm the page cache so that every tool, the first included, reads from memory.
     subprocess.run(["cat"] + names, cwd=collection, stdout=subprocess.DEVNULL, check=True)
+    # And the image that catconv reads, with the BIN that a sheet names.
+    image_files = [p for p in {drive, os.path.splitext(drive)[0] + ".bin"} if os.path.isfile(p)]
+    if image_files:
+        subprocess.run(["cat"] + image_files, stdout=subprocess.DEVNULL, check=True)
 
     out = os.path.join(work, "out")
     walls = {r[0]: [] for r in rows}

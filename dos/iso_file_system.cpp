@@ -19,6 +19,9 @@ bool StartLibrary(std::string& reason) {
     const int r = iso_init();
     iso_set_msgs_severities(const_cast<char*>("NEVER"), const_cast<char*>("NEVER"),
                             const_cast<char*>(""));
+    // Names are taken as the image holds them, with no conversion to the host's character
+    // set; Joliet's UCS-2 names become UTF-8.
+    iso_set_local_charset(const_cast<char*>("UTF-8"), 0);
     return r;
   }();
   if (started < 0) reason = std::string("libisofs: ") + iso_error_to_msg(started);
@@ -52,15 +55,13 @@ std::shared_ptr<IsoFileSystem> IsoFileSystem::Open(std::unique_ptr<Medium> mediu
     reason = "libisofs: out of memory";
     return nullptr;
   }
-  // Rock Ridge names, else Joliet names, else ISO 9660 names without their versions. The
-  // names are taken as the image holds them, with no conversion to the host's character set.
+  // Rock Ridge names, else Joliet names, else ISO 9660 names without their versions.
   iso_read_opts_set_start_block(opts, sessionStart);
   iso_read_opts_set_no_iso1999(opts, 1);
   iso_read_opts_set_no_aaip(opts, 1);
   iso_read_opts_set_no_md5(opts, 1);
   iso_read_opts_set_ecma119_map(opts, 1);
   iso_read_opts_set_input_charset(opts, "UTF-8");
-  iso_set_local_charset(const_cast<char*>("UTF-8"), 0);
   const int made = iso_image_filesystem_new(fs->dataSource_, opts, 0x1fffff, &fs->fs_);
   iso_read_opts_free(opts);
   if (made < 0) {
@@ -164,20 +165,21 @@ ErrorOr<const std::vector<IsoEntry>*> IsoFileSystem::List(const std::string& pat
 IsoFileReader::IsoFileReader(std::shared_ptr<IsoFileSystem> fileSystem, const IsoEntry& entry)
     : fileSystem_(std::move(fileSystem)), source_(entry.source) {
   IsoFileSystem::OpenSource& open = fileSystem_->open_[source_.get()];
-  if (open.readers++ == 0 && iso_file_source_open(source_.get()) < 0) open.readers = -1000000;
+  if (open.readers++ == 0) open.failed = iso_file_source_open(source_.get()) < 0;
 }
 
 IsoFileReader::~IsoFileReader() {
   auto open = fileSystem_->open_.find(source_.get());
-  if (--open->second.readers == 0) iso_file_source_close(source_.get());
-  if (open->second.readers <= 0) fileSystem_->open_.erase(open);
+  if (--open->second.readers > 0) return;
+  if (!open->second.failed) iso_file_source_close(source_.get());
+  fileSystem_->open_.erase(open);
 }
 
 ErrorOrVoid IsoFileReader::Read(uint32_t offset, uint8_t* out, uint32_t count) {
   if (count == 0) return Unit{};
   // Handles on one file share the library's reading of it, each from its own position.
   IsoFileSystem::OpenSource& open = fileSystem_->open_[source_.get()];
-  if (open.readers <= 0) return DosError::kReadFault;
+  if (open.failed) return DosError::kReadFault;
   if (open.position != int64_t{offset}) {
     // Moving reads the sector there at once, unless the position starts a sector.
     open.position = -1;

@@ -80,6 +80,7 @@ class IsoFileSystem : public std::enable_shared_from_this<IsoFileSystem> {
   friend class IsoFileReader;
   struct OpenSource {
     int readers = 0;
+    bool failed = false;    // the library could not open the file
     int64_t position = -1;  // where the library's reading stands; -1: unknown
   };
 
