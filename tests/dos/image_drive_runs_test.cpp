@@ -65,6 +65,19 @@ Outcome RunCatconv(const std::string& cwd, const std::vector<std::string>& args)
   return run;
 }
 
+// Which call of a DOS function (the start of its trace lines) is the first whose line holds
+// text, counting the calls as --fail counts them; 0 when none does.
+int FirstCallWith(const std::string& trace, const std::string& function, const std::string& text) {
+  int calls = 0;
+  std::istringstream lines(trace);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind(function, 0) != 0) continue;
+    ++calls;
+    if (line.find(text) != std::string::npos) return calls;
+  }
+  return 0;
+}
+
 class ImageRuns : public testing::Test {
  protected:
   void SetUp() override {
@@ -158,17 +171,8 @@ TEST_F(ImageRuns, ACutImageReportsTheReadFaultWhereItMeetsIt) {
   const Outcome cut = RunCatconv(FreshDirectory(), {"--trace", trace, "--drive", "E=" + path, "E"});
   EXPECT_EQ(cut.status, 255) << cut;
   EXPECT_EQ(cut.files.count("PICTURES.DIR"), 1u);
-  // Which read of the run failed, counting every read as --fail counts them.
-  int reads = 0, failed = 0;
-  std::istringstream lines(image_test::ReadHostFile(trace));
-  for (std::string line; std::getline(lines, line);) {
-    if (line.rfind("3F00 ", 0) != 0) continue;
-    ++reads;
-    if (line.find("-> error 30") != std::string::npos) {
-      failed = reads;
-      break;
-    }
-  }
+  // Which read of the run failed.
+  const int failed = FirstCallWith(image_test::ReadHostFile(trace), "3F00 ", "-> error 30");
   ASSERT_GT(failed, 0) << "no read failed with error 30";
   const Outcome fault = RunCatconv(
       FreshDirectory(),
@@ -266,16 +270,9 @@ TEST_F(ImageRuns, ACompressedCatalogueIsAccessDenied) {
   const std::string trace = work_.Path() + "/zisofs.trace";
   const Outcome image =
       RunCatconv(FreshDirectory(), {"--trace", trace, "--drive", "E=" + path, "E"});
-  int opens = 0, refused = 0;
-  std::istringstream lines(image_test::ReadHostFile(trace));
-  for (std::string line; std::getline(lines, line);) {
-    if (line.rfind("3D", 0) != 0) continue;
-    ++opens;
-    if (line.find("PICTURES.DIR") != std::string::npos) {
-      EXPECT_NE(line.find("-> error 5"), std::string::npos) << line;
-      refused = opens;
-    }
-  }
+  const std::string calls = image_test::ReadHostFile(trace);
+  EXPECT_NE(calls.find("open \"E:PICTURES.DIR\" access 20h -> error 5"), std::string::npos);
+  const int refused = FirstCallWith(calls, "3D", "PICTURES.DIR");
   ASSERT_GT(refused, 0);
   const Outcome folder = RunCatconv(
       FreshDirectory(),
