@@ -6,6 +6,7 @@
 #include <libisofs/libisofs.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -154,7 +155,8 @@ ErrorOr<const std::vector<IsoEntry>*> IsoFileSystem::List(const std::string& pat
     // A Rock Ridge symbolic link or device is no file a CD-ROM drive shows.
     if (entry.name.empty() || !(S_ISDIR(st.st_mode) || S_ISREG(st.st_mode))) continue;
     entry.isDirectory = S_ISDIR(st.st_mode);
-    entry.size = static_cast<uint32_t>(st.st_size);
+    // DOS counts a file's bytes in 32 bits: a larger file is read as far as that reaches.
+    entry.size = static_cast<uint32_t>(std::min<off_t>(st.st_size, UINT32_MAX));
     entry.source = std::move(held);
     entries.push_back(std::move(entry));
   }
