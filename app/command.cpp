@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/options.h"
+#include "dos/image_libraries.h"
 #include "dos/machine.h"
 #include "tool/catconv.h"
 
@@ -27,7 +28,7 @@ int Main(int argc, char** argv) {
     return 0;
   }
   if (std::holds_alternative<ShowVersion>(parsed)) {
-    std::printf("catconv %s\n", CATCONV_VERSION);
+    std::printf("catconv %s\nimages: %s\n", CATCONV_VERSION, dos::ImageLibraryVersions().c_str());
     return 0;
   }
   if (const auto* error = std::get_if<UsageError>(&parsed)) return Usage(error->message);

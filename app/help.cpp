@@ -39,7 +39,8 @@ Options:
   --tail TEXT         give the program exactly TEXT as its command tail
                       instead of the WORDs (at most 126 bytes)
   --help              show this text
-  --version           show the version
+  --version           show the version and those of the libraries that read
+                      images
   --                  end of options: everything after it is a WORD
 
 The command tail is a blank, then the WORDs joined by blanks. Options come

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <cctype>
 #include <cstdio>
 #include <string>
 
@@ -51,9 +52,13 @@ TEST(Command, HelpAndVersion) {
                            "--trace", "--fail", "--tail", "Exit status"}) {
     EXPECT_NE(r.out.find(word), std::string::npos) << word;
   }
+  // The version, then the libraries that read images with the versions loaded at run time.
   r = RunCommand("--version", dir);
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "catconv " CATCONV_VERSION "\n");
+  const std::string first = "catconv " CATCONV_VERSION "\n", second = "images: libcdio ";
+  ASSERT_EQ(r.out.rfind(first + second, 0), 0u) << r.out;
+  EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(r.out[first.size() + second.size()])));
+  EXPECT_EQ(r.out.substr(r.out.size() - 14), " (libiso9660)\n") << r.out;
 }
 
 }  // namespace

@@ -1,0 +1,10 @@
+#pragma once
+// The libraries that read disc images, as the command's --version names them.
+#include <string>
+
+namespace dos {
+
+// Each library with the version loaded at run time, e.g. "libcdio 2.1.0 (libiso9660)".
+std::string ImageLibraryVersions();
+
+}  // namespace dos
