@@ -1,0 +1,102 @@
+// The bash completion, run through bash's own machinery as Tab runs it: the script sourced, the
+// line in COMP_LINE and split into COMP_WORDS as bash splits it, the function called, and what
+// it leaves in COMPREPLY (and asks of compopt) compared.
+#include <gtest/gtest.h>
+
+#include "dist/documents.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+// Bash splits the line at blanks and makes each "=" (one of COMP_WORDBREAKS) a word of its own;
+// it hands the function the text after the last break as $2. compopt works only inside a
+// completion that bash started, so here it records what it was asked.
+constexpr const char* kHarness = R"SH(
+source "$1" || exit 1
+cd "$2" || exit 1
+COMP_WORDBREAKS=$' \t\n"\'><=;|&(:'
+COMP_LINE=$3
+COMP_POINT=${#COMP_LINE}
+read -ra COMP_WORDS <<<"${COMP_LINE//=/ = }"
+[[ $COMP_LINE != *[[:blank:]] ]] || COMP_WORDS+=("")
+COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+word=${COMP_WORDS[-1]}
+[[ $word != "=" ]] || word=""
+asked=""
+compopt() { asked+="$* "; }
+"$(complete -p catconv | sed 's/.*-F \([^ ]*\) .*/\1/')" catconv "$word" "${COMP_WORDS[-2]}"
+printf '%s' "$asked"
+((${#COMPREPLY[@]} == 0)) || printf '%s\n' "${COMPREPLY[@]}" | sort | tr '\n' ' '
+)SH";
+
+class Completion : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir.Write("harness.bash", kHarness);
+    dir.MakeDir("work/cd");
+    dir.MakeDir("work/cd two");
+    dir.Write("work/disc.iso", "");
+    dir.Write("work/OLD.IMG", "");
+    dir.Write("work/notes.txt", "");
+  }
+  // What Tab at the end of `line` offers, after what compopt was asked.
+  std::string Complete(const std::string& line) {
+    return dist::Shell("bash '" + dir.Path("harness.bash") + "' '" + CATCONV_SOURCE_DIR +
+                       "/dist/catconv.bash' '" + dir.Path("work") + "' '" + line + "'")
+        .output;
+  }
+  support::TempDir dir;
+};
+
+TEST_F(Completion, OptionsAreThoseOfHelp) {
+  const dist::Options options =
+      dist::HelpOptions(dist::Shell("'" CATCONV_BINARY "' --help").output);
+  std::string all;
+  for (const auto& [name, option] : options) all += name + " ";
+  EXPECT_EQ(Complete("catconv -"), all);
+  // An option that takes a value takes the next word as it: nothing is offered for a number.
+  for (const auto& [name, option] : options) {
+    if (!option.takesValue) continue;
+    SCOPED_TRACE(name);
+    EXPECT_EQ(Complete("catconv " + name + " 64 --h"), "--help ");
+  }
+}
+
+TEST_F(Completion, Offers) {
+  const struct {
+    const char* line;
+    const char* offered;
+  } cases[] = {
+      {"catconv --d", "--dos-version --drive "},
+      {"catconv --drive ",
+       "-o nospace A= B= C= D= E= F= G= H= I= J= K= L= M= N= O= P= Q= R= S= T= "
+       "U= V= W= X= Y= Z= "},
+      {"catconv --drive e", "-o nospace e= "},
+      // Directories and CD images, not other files; with "=" glued on or not.
+      {"catconv --drive E=", "-o filenames OLD.IMG cd cd two disc.iso "},
+      {"catconv --drive E=c", "-o filenames cd cd two "},
+      {"catconv --drive=E=d", "-o filenames disc.iso "},
+      {"catconv --trace ", "-o filenames OLD.IMG cd cd two disc.iso notes.txt "},
+      {"catconv --trace=n", "-o filenames notes.txt "},
+      // The drives named so far, and C, which always is one.
+      {"catconv --drive E=cd --drive=f=disc.iso --read-only ", "C E F "},
+      {"catconv --drive E=cd --read-only e", "E "},
+      {"catconv --drive E=cd --free ", "-o nospace C= E= "},
+      {"catconv --drive E=cd --free=", "-o nospace C= E= "},
+      {"catconv --drive E=cd --free E=", ""},
+      // Where the words go: the letters mapped, and options while they may still come.
+      {"catconv --drive E=cd --memory 64 e", "E "},
+      {"catconv --drive E=cd ",
+       "-- --dos-version --drive --fail --free --help --memory "
+       "--read-only --tail --trace --version E "},
+      {"catconv --drive E=cd E --", ""},
+      {"catconv -- --d", ""},
+      {"catconv --memory ", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(Complete(c.line), c.offered);
+  }
+}
+
+}  // namespace
