@@ -28,7 +28,8 @@ _catconv_words() {
 _catconv_media() {
   local f
   while IFS= read -r f; do
-    if [[ -d $f ]]; then
+    # compgen keeps the "~/" that it expanded.
+    if [[ -d ${f/#\~\//$HOME/} ]]; then
       printf '%s\n' "$f"
     else
       case ${f,,} in *.iso | *.img) printf '%s\n' "$f" ;; esac

@@ -10,10 +10,11 @@ namespace {
 
 // Bash splits the line at blanks and makes each "=" (one of COMP_WORDBREAKS) a word of its own;
 // it hands the function the text after the last break as $2. compopt works only inside a
-// completion that bash started, so here it records what it was asked.
+// completion that bash started, so here it records what it was asked. The fixture is also "~".
 constexpr const char* kHarness = R"SH(
 source "$1" || exit 1
 cd "$2" || exit 1
+HOME=$PWD
 COMP_WORDBREAKS=$' \t\n"\'><=;|&(:'
 COMP_LINE=$3
 COMP_POINT=${#COMP_LINE}
@@ -76,6 +77,7 @@ TEST_F(Completion, Offers) {
       {"catconv --drive E=", "-o filenames OLD.IMG cd cd two disc.iso "},
       {"catconv --drive E=c", "-o filenames cd cd two "},
       {"catconv --drive=E=d", "-o filenames disc.iso "},
+      {"catconv --drive E=~/c", "-o filenames ~/cd ~/cd two "},
       {"catconv --trace ", "-o filenames OLD.IMG cd cd two disc.iso notes.txt "},
       {"catconv --trace=n", "-o filenames notes.txt "},
       // The drives named so far, and C, which always is one.
