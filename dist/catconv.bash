@@ -24,15 +24,16 @@ _catconv_words() {
   done
 }
 
-# Directories and the files that can be a CD image, whose names begin with $1.
+# Directories, the files that can be a CD image and block devices (CD drives), whose names
+# begin with $1.
 _catconv_media() {
   local f
   while IFS= read -r f; do
     # compgen keeps the "~/" that it expanded.
-    if [[ -d ${f/#\~\//$HOME/} ]]; then
+    if [[ -d ${f/#\~\//$HOME/} || -b $f ]]; then
       printf '%s\n' "$f"
     else
-      case ${f,,} in *.iso | *.img) printf '%s\n' "$f" ;; esac
+      case ${f,,} in *.iso | *.cue | *.bin | *.img | *.toc | *.nrg) printf '%s\n' "$f" ;; esac
     fi
   done < <(compgen -f -- "$1")
 }

@@ -1,15 +1,21 @@
 #include "dos/image_libraries.h"
 
+// libisofs.h uses the fixed-width integer types without including their header.
+#include <cstdint>
+//
 #include <cdio/version.h>
+#include <libisofs/libisofs.h>
 
 namespace dos {
 
 std::string ImageLibraryVersions() {
-  // The library's string also names the host it was built for ("2.1.0 x86_64-pc-linux-gnu");
-  // libiso9660 comes with libcdio and carries its version.
+  // libcdio's string also names the host it was built for ("2.1.0 x86_64-pc-linux-gnu").
   std::string cdio = cdio_version_string;
   cdio.resize(cdio.find(' ') == std::string::npos ? cdio.size() : cdio.find(' '));
-  return "libcdio " + cdio + " (libiso9660)";
+  int major = 0, minor = 0, micro = 0;
+  iso_lib_version(&major, &minor, &micro);
+  return "libcdio " + cdio + ", libisofs " + std::to_string(major) + "." + std::to_string(minor) +
+         "." + std::to_string(micro);
 }
 
 }  // namespace dos

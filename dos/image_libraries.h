@@ -4,7 +4,7 @@
 
 namespace dos {
 
-// Each library with the version loaded at run time, e.g. "libcdio 2.1.0 (libiso9660)".
+// Each library with the version loaded at run time: "libcdio 2.1.0, libisofs 1.5.4".
 std::string ImageLibraryVersions();
 
 }  // namespace dos

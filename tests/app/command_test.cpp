@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
-#include <cctype>
 #include <cstdio>
 #include <string>
 
@@ -20,6 +19,14 @@ Result RunCommand(const std::string& args, const support::TempDir& dir) {
       "cd '" + dir.Path() + "' && '" CATCONV_BINARY "' " + args + " >out.txt 2>err.txt </dev/null";
   const int raw = std::system(cmd.c_str());
   return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, dir.Read("out.txt"), dir.Read("err.txt")};
+}
+
+// The first line that a host command writes.
+std::string HostLine(const std::string& command, const support::TempDir& dir) {
+  const std::string cmd = "cd '" + dir.Path() + "' && " + command + " >host.txt";
+  if (std::system(cmd.c_str()) != 0) return "(" + command + " failed)";
+  const std::string out = dir.Read("host.txt");
+  return out.substr(0, out.find('\n'));
 }
 
 TEST(Command, UsageErrorIsOneLineAndNothingRuns) {
@@ -52,13 +59,14 @@ TEST(Command, HelpAndVersion) {
                            "--trace", "--fail", "--tail", "Exit status"}) {
     EXPECT_NE(r.out.find(word), std::string::npos) << word;
   }
-  // The version, then the libraries that read images with the versions loaded at run time.
+  // The version, then the libraries that read images with the versions loaded at run time,
+  // which on the machine that built the command are those its packages declare.
+  const std::string cdio = HostLine("pkg-config --modversion libcdio", dir);
+  const std::string isofs = HostLine("pkg-config --modversion libisofs-1", dir);
   r = RunCommand("--version", dir);
   EXPECT_EQ(r.status, 0);
-  const std::string first = "catconv " CATCONV_VERSION "\n", second = "images: libcdio ";
-  ASSERT_EQ(r.out.rfind(first + second, 0), 0u) << r.out;
-  EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(r.out[first.size() + second.size()])));
-  EXPECT_EQ(r.out.substr(r.out.size() - 14), " (libiso9660)\n") << r.out;
+  EXPECT_EQ(r.out,
+            "catconv " CATCONV_VERSION "\nimages: libcdio " + cdio + ", libisofs " + isofs + "\n");
 }
 
 }  // namespace

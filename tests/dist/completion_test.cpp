@@ -38,6 +38,8 @@ class Completion : public testing::Test {
     dir.MakeDir("work/cd two");
     dir.Write("work/disc.iso", "");
     dir.Write("work/OLD.IMG", "");
+    dir.Write("work/sheet.cue", "");
+    dir.Write("work/nero.nrg", "");
     dir.Write("work/notes.txt", "");
   }
   // What Tab at the end of `line` offers, after what compopt was asked.
@@ -74,12 +76,12 @@ TEST_F(Completion, Offers) {
        "U= V= W= X= Y= Z= "},
       {"catconv --drive e", "-o nospace e= "},
       // Directories and CD images, not other files; with "=" glued on or not.
-      {"catconv --drive E=", "-o filenames OLD.IMG cd cd two disc.iso "},
+      {"catconv --drive E=", "-o filenames OLD.IMG cd cd two disc.iso nero.nrg sheet.cue "},
       {"catconv --drive E=c", "-o filenames cd cd two "},
       {"catconv --drive=E=d", "-o filenames disc.iso "},
       {"catconv --drive E=~/c", "-o filenames ~/cd ~/cd two "},
-      {"catconv --trace ", "-o filenames OLD.IMG cd cd two disc.iso notes.txt "},
-      {"catconv --trace=n", "-o filenames notes.txt "},
+      {"catconv --trace ", "-o filenames OLD.IMG cd cd two disc.iso nero.nrg notes.txt sheet.cue "},
+      {"catconv --trace=no", "-o filenames notes.txt "},
       // The drives named so far, and C, which always is one.
       {"catconv --drive E=cd --drive=f=disc.iso --read-only ", "C E F "},
       {"catconv --drive E=cd --read-only e", "E "},
