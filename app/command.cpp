@@ -8,6 +8,7 @@
 #include "app/options.h"
 #include "dos/image_libraries.h"
 #include "dos/machine.h"
+#include "dos/stop_signals.h"
 #include "tool/catconv.h"
 
 namespace app {
@@ -41,7 +42,14 @@ int Main(int argc, char** argv) {
     // A trace file that cannot be written, a drive that vanished since the options were read.
     return Usage(e.what());
   }
-  return tool::RunProgram(*machine);
+  const int status = tool::RunProgram(*machine);
+  // A run ended by a stop signal has done all that DOS does at the end of a run; the command
+  // then ends by the same signal, so that the shell sees it.
+  if (const int sig = machine->EndingSignal()) {
+    machine.reset();
+    dos::stop_signals::EndProcess(sig);
+  }
+  return status;
 }
 
 }  // namespace app

@@ -8,6 +8,7 @@
 #include "dos/host_file.h"
 #include "dos/machine_state.h"
 #include "dos/run_ended.h"
+#include "dos/stop_signals.h"
 
 namespace dos {
 namespace {
@@ -102,13 +103,19 @@ void SetResult(Registers& regs, const ErrorOr<uint16_t>& result) {
   } else {
     try {
       result = entry.handler(s, regs);
-    } catch (const RunEnded&) {
-      trace(true);
+    } catch (const RunEnded& ended) {
+      // A call that a stop signal ends is not made, and has no line: the signal's comes last.
+      if (ended.signal == 0) trace(true);
       throw;
     }
   }
   SetResult(regs, result);
   trace(false);
+}
+
+// The program's next DOS call after a stop signal is not made: the run ends there.
+[[gnu::noinline, gnu::cold]] void EndBySignal(int sig) {
+  throw RunEnded::BySignal(sig);
 }
 
 }  // namespace
@@ -125,6 +132,8 @@ ConventionalMemory& Machine::Memory() {
 // Kept small, so that the calls served from a buffer cost no more than their copy and a few
 // tests; everything else goes to a dispatcher out of line.
 void Machine::Interrupt21(Registers& regs) {
+  if (const int sig = stop_signals::Recorded()) [[unlikely]]
+    EndBySignal(sig);
   MachineState& s = *state_;
   if (!s.plain) return DispatchCounted(s, regs);
   if (!ServedFromBuffer(s, regs)) Dispatch(s, regs);
@@ -168,13 +177,31 @@ int Machine::Run(const ProgramImage& image, const std::function<void(const Entry
       s.terminal.Restore();
       s.trace.Flush();
     }
-  } end{s};
-  try {
-    entry(state);
-  } catch (const RunEnded& ended) {
-    return ended.status;
+  };
+  stop_signals::DuringRun stops;
+  int status = 0;
+  {
+    const EndOfRun end{s};
+    try {
+      entry(state);  // returning is the DOS 1 way out
+    } catch (const RunEnded& ended) {
+      status = ended.status;
+    }
   }
-  return 0;  // the entry returned: the DOS 1 way out
+  // A stop signal that ended the run, or came while it was closing, ends the command too; its
+  // line is the trace's last. One that comes from here on acts as it did before the run.
+  s.endingSignal = stops.Close();
+  if (s.endingSignal != 0) {
+    status = 128 + s.endingSignal;
+    s.trace.Note("-- ended by signal " + std::to_string(s.endingSignal) + " (" +
+                 stop_signals::Name(s.endingSignal) + ")");
+    s.trace.Flush();
+  }
+  return status;
+}
+
+int Machine::EndingSignal() const {
+  return state_->endingSignal;
 }
 
 void Machine::FarJump(FarPtr target) {

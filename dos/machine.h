@@ -43,8 +43,11 @@ class Machine {
 
   // Loads the image, builds the prefix with the configured command tail, and calls entry.
   // Returns the host exit status of the run: the code of function 4Ch, 0 for the DOS 1 way
-  // out, 130 for a break. The run ends only through DOS: entry returning is the DOS 1 way.
+  // out, 130 for a break, 128 + N for the stop signal N (stop_signals.h). The run ends only
+  // through DOS: entry returning is the DOS 1 way.
   int Run(const ProgramImage& image, const std::function<void(const EntryState&)>& entry);
+  // The stop signal that ended the last run, 0 when none did.
+  int EndingSignal() const;
 
   // A far jump: the machine executes the instruction it finds there. Only the DOS 1 exit
   // (INT 20h at offset 0 of a program segment prefix) is understood; anything else ends the

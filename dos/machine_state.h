@@ -48,6 +48,7 @@ class MachineState {
   Trace trace;
   FailRules failures;
   uint16_t programPrefix = 0;
+  int endingSignal = 0;  // the stop signal that ended the last run
   // No trace and no --fail rules (both fixed when the machine is built): a call has nothing to
   // count or account for.
   bool plain = false;

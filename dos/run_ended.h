@@ -5,6 +5,10 @@ namespace dos {
 
 struct RunEnded {
   int status;
+  int signal = 0;  // the stop signal that ended the run, if one did
+
+  // A stop signal ends the run with 128 + its number.
+  static RunEnded BySignal(int sig) { return {128 + sig, sig}; }
 };
 
 }  // namespace dos

@@ -3,6 +3,7 @@
 
 #include "dos/machine_state.h"
 #include "dos/run_ended.h"
+#include "dos/stop_signals.h"
 
 namespace dos {
 namespace {
@@ -16,11 +17,17 @@ void ToStandardOutput(MachineState& s, const uint8_t* bytes, uint16_t count) {
 // One key from handle 0, echoed to handle 1. Ctrl-C, or no key at all because the input has
 // ended, is DOS's break: "^C" CR LF, and the run ends here. DOS's own return code for a break
 // would be 0; the host must not take an interrupted run for a good one, so the status is 130.
+// A stop signal during the wait ends the run there, with no key taken.
 ErrorOr<uint16_t> DoKeyWithEcho(MachineState& s, Registers& r) {
   uint8_t key = 0;
   bool got = false;
   if (Handle* in = s.handles->Get(0)) {
-    s.terminal.MakeRaw(in->file->HostDescriptor());
+    const int fd = in->file->HostDescriptor();
+    s.terminal.MakeRaw(fd);
+    if (!stop_signals::WaitForInput(fd)) {
+      s.terminal.Restore();
+      throw RunEnded::BySignal(stop_signals::Recorded());
+    }
     ErrorOr<uint16_t> n = in->file->Read(&key, 1);
     s.terminal.Restore();
     got = !n.IsError() && n.Value() == 1;

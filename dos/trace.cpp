@@ -30,6 +30,12 @@ void Trace::Line(uint16_t ax, std::string_view account) {
   if (pending_.size() >= 64 * 1024) Flush();
 }
 
+void Trace::Note(std::string_view text) {
+  if (!On()) return;
+  pending_.append(text);
+  pending_.push_back('\n');
+}
+
 void Trace::Flush() {
   size_t done = 0;
   while (fd_ >= 0 && done < pending_.size()) {

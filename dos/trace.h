@@ -19,6 +19,8 @@ class Trace {
   bool On() const { return fd_ >= 0; }
   // "AAAA account": AX at the call, four upper-case hexadecimal digits.
   void Line(uint16_t ax, std::string_view account);
+  // A line that is no call's: it begins with "--", never with four hexadecimal digits.
+  void Note(std::string_view text);
   void Flush();
 
  private:

@@ -47,27 +47,55 @@ void Reap(pid_t pid, Clock::time_point deadline, ChildResult& r) {
   if (WIFSIGNALED(ws)) r.signal = WTERMSIG(ws);
 }
 
-ChildResult Spawn(const std::string& program, const std::vector<std::string>& args,
-                  const std::string& dir, int timeoutSeconds, const std::string& stdoutPath) {
+// The child starts with the stop signals and SIGPIPE acting by default and none blocked,
+// whatever the test runner left them as.
+StartedRun Start(const std::string& program, const std::vector<std::string>& args,
+                 const std::string& dir, int timeoutSeconds, const std::string& stdoutPath,
+                 int stdoutFd, int stderrFd) {
   std::string binary = program;
-  std::string in = dir + "/stdin", out = dir + "/stdout", err = dir + "/stderr";
-  if (!stdoutPath.empty()) out = stdoutPath;
+  StartedRun run;
+  std::string in = dir + "/stdin";
+  run.out = stdoutPath.empty() ? dir + "/stdout" : stdoutPath;
+  run.err = dir + "/stderr";
   WriteHostFile(in, "");
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (stdoutFd >= 0) {
+    posix_spawn_file_actions_adddup2(&actions, stdoutFd, 1);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 1, run.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+  }
+  if (stderrFd >= 0) {
+    posix_spawn_file_actions_adddup2(&actions, stderrFd, 2);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 2, run.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+  }
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t none, defaults;
+  sigemptyset(&none);
+  sigemptyset(&defaults);
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaddset(&defaults, sig);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setsigdefault(&attr, &defaults);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
   std::vector<char*> argv = Argv(args, binary);
-  pid_t pid = 0;
-  int rc = ::posix_spawnp(&pid, binary.c_str(), &actions, nullptr, argv.data(), environ);
+  int rc = ::posix_spawnp(&run.pid, binary.c_str(), &actions, &attr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
   if (rc != 0) throw std::runtime_error("cannot start " + binary);
-  ChildResult r;
-  Reap(pid, Clock::now() + std::chrono::seconds(timeoutSeconds), r);
-  if (stdoutPath.empty()) r.out = ReadHostFile(out);
-  r.err = ReadHostFile(err);
-  return r;
+  if (stdoutFd >= 0 || !stdoutPath.empty()) run.out.clear();
+  if (stderrFd >= 0) run.err.clear();
+  run.deadline = Clock::now() + std::chrono::seconds(timeoutSeconds);
+  return run;
+}
+
+ChildResult Spawn(const std::string& program, const std::vector<std::string>& args,
+                  const std::string& dir, int timeoutSeconds, const std::string& stdoutPath) {
+  return FinishRun(Start(program, args, dir, timeoutSeconds, stdoutPath, -1, -1));
 }
 
 }  // namespace
@@ -79,6 +107,19 @@ std::string CatconvBinary() {
 ChildResult RunCatconv(const std::vector<std::string>& args, const std::string& dir,
                        int timeoutSeconds, const std::string& stdoutPath) {
   return Spawn(CatconvBinary(), args, dir, timeoutSeconds, stdoutPath);
+}
+
+StartedRun StartCatconv(const std::vector<std::string>& args, const std::string& dir,
+                        int timeoutSeconds, int stdoutFd, int stderrFd) {
+  return Start(CatconvBinary(), args, dir, timeoutSeconds, "", stdoutFd, stderrFd);
+}
+
+ChildResult FinishRun(const StartedRun& run) {
+  ChildResult r;
+  Reap(run.pid, run.deadline, r);
+  if (!run.out.empty()) r.out = ReadHostFile(run.out);
+  if (!run.err.empty()) r.err = ReadHostFile(run.err);
+  return r;
 }
 
 ChildResult RunHostProgram(const std::string& program, const std::vector<std::string>& args,

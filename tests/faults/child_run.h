@@ -1,6 +1,9 @@
 #pragma once
 // Runs the catconv command as a child process: with standard input an empty disk file (so no
 // question is ever asked), or on a pseudo-terminal that answers Y to every question.
+#include <sys/types.h>
+
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -22,6 +25,18 @@ std::string CatconvBinary();
 // file there, or to stdoutPath when one is given (a device such as /dev/null).
 ChildResult RunCatconv(const std::vector<std::string>& args, const std::string& dir,
                        int timeoutSeconds = 120, const std::string& stdoutPath = "");
+
+// A run of the command started and not yet waited for, as RunCatconv starts it; standard output
+// and error go to stdoutFd and stderrFd instead when they are given. FinishRun waits for it
+// (killing it at the deadline) and reads its standard files.
+struct StartedRun {
+  pid_t pid = -1;
+  std::string out, err;  // the files of its standard output and error
+  std::chrono::steady_clock::time_point deadline;
+};
+StartedRun StartCatconv(const std::vector<std::string>& args, const std::string& dir,
+                        int timeoutSeconds = 120, int stdoutFd = -1, int stderrFd = -1);
+ChildResult FinishRun(const StartedRun& run);
 
 // The same for any program (a wrapper that runs catconv in a namespace of its own).
 ChildResult RunHostProgram(const std::string& program, const std::vector<std::string>& args,

@@ -23,7 +23,9 @@ std::vector<TracedCall> TracedCalls(const std::string& trace) {
   std::map<long, std::string> files;  // handle to name
   std::istringstream in(trace);
   for (std::string line; std::getline(in, line);) {
-    if (line.size() < 4) continue;
+    // Only call lines: four hexadecimal digits and a blank. The line of a stop signal is none.
+    if (line.size() < 5 || line[4] != ' ' || line.find_first_not_of("0123456789ABCDEF") < 4)
+      continue;
     TracedCall call{std::stoi(line.substr(0, 2), nullptr, 16), "", -1, false, -1};
     call.result = NumberAfter(line, "bytes -> ");
     call.injected = line.find("(--fail)") != std::string::npos;

@@ -15,6 +15,7 @@ struct TracedCall {
   long handle = -1;       // the handle a read, write, seek or close names
 };
 
+// Lines that are no call's (the last line of a run ended by a signal) are left out.
 std::vector<TracedCall> TracedCalls(const std::string& trace);
 
 // How many calls of the function of calls[index] there are up to it, itself included: the NTH

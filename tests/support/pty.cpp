@@ -100,6 +100,7 @@ int PtyChild::Wait() {
     if (r < 0) return -1;
   }
   Drain(50);
+  signal_ = WIFSIGNALED(raw) ? WTERMSIG(raw) : 0;
   status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
   return status_;
 }

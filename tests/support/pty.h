@@ -34,6 +34,9 @@ class PtyChild {
   bool WaitForRawMode(int timeoutMs = 5000);
   // Waits for the child's end; its exit status, or 128 + the signal that ended it.
   int Wait();
+  // After Wait: the signal that ended the child, 0 when it exited.
+  int Signal() const { return signal_; }
+  pid_t Pid() const { return pid_; }
   // Everything the child wrote so far (after Wait: all of it).
   const std::string& Output() const { return output_; }
   // The terminal's mode now.
@@ -49,6 +52,7 @@ class PtyChild {
   int slave_ = -1;
   pid_t pid_ = -1;
   int status_ = -1;
+  int signal_ = 0;
   termios initial_{};
   std::string output_;
 };
