@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <pty.h>
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -128,6 +129,8 @@ void Sandbox::Execute(const dos::MachineConfig& config, RunResult& r) {
     r.refused = true;
   }
   if (machine) r.status = tool::RunProgram(*machine);
+  // A stop signal that ended the run is the fuzzer's to act on, as it would be the command's.
+  if (machine && machine->EndingSignal() != 0) ::raise(machine->EndingSignal());
   machine.reset();
   ::close(config.hostStderr);
   r.err = ReadHostFile(root_ + "/stderr");
