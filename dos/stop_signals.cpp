@@ -37,8 +37,10 @@ void OnStop(int sig) {
   if (recorded.compare_exchange_strong(none, sig)) return;
   // A second one: held back while its handler runs, it acts by its default action as the
   // handler returns, and the process ends.
+  const int saved = errno;
   SetDisposition(sig, SIG_DFL, nullptr);
   raise(sig);
+  errno = saved;
 }
 
 bool Ignored(const struct sigaction& a) {
