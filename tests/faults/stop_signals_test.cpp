@@ -40,20 +40,30 @@ std::string ProcFile(pid_t pid, const std::string& name) {
   return s.str();
 }
 
-// Whether the process sleeps in a read of the FIFO `fifo`, the pipe being empty. A process
-// that has just taken a block, and was stopped before the read returned, is runnable, not
-// asleep: so the read seen is the next one. Where the host does not show a process's system
-// call, its wait channel must at least be a pipe's.
-bool WaitsInRead(pid_t pid, const std::string& fifo, int fifoFd) {
+bool AsleepWithThePipeEmpty(pid_t pid, int fifoFd) {
   int queued = -1;
   if (ioctl(fifoFd, FIONREAD, &queued) != 0 || queued != 0) return false;
   const std::string stat = ProcFile(pid, "stat");
   const size_t state = stat.rfind(')');
-  if (state == std::string::npos || stat.compare(state, 3, ") S") != 0) return false;
+  return state != std::string::npos && stat.compare(state, 3, ") S") == 0;
+}
+
+// Whether the process sleeps in a read of the FIFO `fifo`, the pipe being empty. A process
+// that has just taken a block, and was stopped before the read returned, is runnable, not
+// asleep: so the read seen is the next one. Where the host does not show a process's system
+// call, its wait channel must at least be a pipe's; where it shows neither, a sleep that lasts
+// is taken for that read.
+bool WaitsInRead(pid_t pid, const std::string& fifo, int fifoFd) {
+  if (!AsleepWithThePipeEmpty(pid, fifoFd)) return false;
   std::istringstream call(ProcFile(pid, "syscall"));
   long number = -1;
   std::string first;
-  if (!(call >> number >> first)) return ProcFile(pid, "wchan").find("pipe") != std::string::npos;
+  if (!(call >> number >> first)) {
+    const std::string channel = ProcFile(pid, "wchan");
+    if (!channel.empty() && channel != "0") return channel.find("pipe") != std::string::npos;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return AsleepWithThePipeEmpty(pid, fifoFd);
+  }
   if (number != SYS_read) return false;
   struct stat open {
   }, named{};
