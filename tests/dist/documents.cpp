@@ -154,6 +154,7 @@ std::set<std::string> HelpExitStatuses(const std::string& help) {
   const std::string text = Part(help, "\nExit status:", "\n\n");
   std::set<std::string> statuses = Numbers(text);
   if (text.find("return code") != std::string::npos) statuses.insert("other");
+  if (text.find("that same signal") != std::string::npos) statuses.insert("signal");
   return statuses;
 }
 
@@ -170,7 +171,8 @@ std::set<std::string> ReadmeExitStatuses(const std::string& readme) {
     const size_t cell = line.find(" | ", 2);
     if (line.rfind("| ", 0) != 0 || cell == std::string::npos) continue;
     const std::string status = line.substr(2, cell - 2);
-    if (status == "other" || (!status.empty() && Numbers(status).count(status))) {
+    if (status == "other" || status == "signal" ||
+        (!status.empty() && Numbers(status).count(status))) {
       statuses.insert(status);
     }
   }
