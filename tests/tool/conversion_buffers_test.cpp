@@ -1,11 +1,14 @@
 // Entries are converted the same wherever the 128-byte buffers of the catalogue and of its copy
 // cut them: in the number, the separator, the text, between CR and LF, or right at a line end.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "tool_run.h"
 
@@ -84,13 +87,18 @@ struct Observed {
   std::string trace;
 };
 
-// One run with the buffer-to-buffer conversion on or off; everything it shows is kept.
-Observed RunWith(bool wholeEntries, const std::string& catalogue,
+// One run with the buffer-to-buffer conversion on or off; everything it shows is kept. The
+// copies named in `devices` are character devices that take everything (the host's null).
+Observed RunWith(bool wholeEntries, const tool_test::Files& medium,
                  const std::optional<std::string>& answers,
-                 const std::function<void(dos::MachineConfig&)>& configure) {
+                 const std::function<void(dos::MachineConfig&)>& configure,
+                 const std::vector<std::string>& devices = {}) {
   Workspace w;
   w.InCurrent({{"malvorin.dat", "5\r\n7\r\n"}});
-  w.OnMedium({{"DIR", "A.DIR\r\nB.DIR\r\n"}, {"A.DIR", catalogue}, {"B.DIR", "1 \\B\r\n"}});
+  w.OnMedium(medium);
+  for (const std::string& name : devices) {
+    if (mknod((w.Current() / name).c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) return {};
+  }
   const std::string trace = (w.Current().parent_path() / "trace").string();
   tool::WholeEntriesOn = wholeEntries;
   Observed r;
@@ -102,6 +110,14 @@ Observed RunWith(bool wholeEntries, const std::string& catalogue,
   r.copies = w.Copies();
   r.trace = tool_test::ReadHost(trace);
   return r;
+}
+
+Observed RunWith(bool wholeEntries, const std::string& catalogue,
+                 const std::optional<std::string>& answers,
+                 const std::function<void(dos::MachineConfig&)>& configure) {
+  return RunWith(wholeEntries,
+                 {{"DIR", "A.DIR\r\nB.DIR\r\n"}, {"A.DIR", catalogue}, {"B.DIR", "1 \\B\r\n"}},
+                 answers, configure);
 }
 
 void ExpectSame(const Observed& fast, const Observed& plain, const std::string& what) {
@@ -141,6 +157,126 @@ TEST(ConversionBuffers, RunsAreThoseOfTheStatementsAloneWhateverFails) {
     ExpectSame(RunWith(true, catalogue, std::nullopt, full),
                RunWith(false, catalogue, std::nullopt, full), "free " + std::to_string(free));
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Whole entries that fill a catalogue up to `length` bytes: a line of at least 5.
+std::string Filler(size_t length) {
+  std::string lines;
+  for (; length >= 50; length -= 40) lines += "1 \\" + std::string(35, 'F') + "\r\n";
+  return lines + "1 \\" + std::string(length - 5, 'F') + "\r\n";
+}
+
+// An entry, and the byte of it that is put at a chosen place around the end of a buffer.
+struct Probe {
+  std::string entry;
+  size_t mark;
+};
+
+// Puts the probe after whole entries so that its marked byte is the byte `offset` after the
+// end of one of the source's 128-byte buffers (-1: the buffer's last byte).
+void PutAtBufferEnd(std::string& catalogue, const Probe& probe, int offset) {
+  size_t end = 128;
+  while (end + offset < catalogue.size() + 5 + probe.mark) end += 128;
+  catalogue += Filler(end + offset - probe.mark - catalogue.size()) + probe.entry;
+}
+
+std::string Text(size_t length) {
+  std::string text = "\\";
+  for (size_t i = 1; i < length; ++i) text += static_cast<char>('A' + i % 26);
+  return text;
+}
+
+// Every kind of entry ending, or cut, at every place around the end of the source's buffer:
+// the line ends of every kind, the number's digits, sign and separator, texts of 79, 80 and
+// more characters, and the Ctrl-Z that ends the data, after a line end or within a text that
+// the refill cuts. The first catalogue holds every entry that the data goes on after; each
+// Ctrl-Z has a catalogue of its own, with entries after it that the statements never read.
+std::vector<std::string> BoundaryCatalogues() {
+  const std::vector<Probe> entries = {
+      {"12 \\TEXT\r\n", 8},
+      {"12 \\TEXT\n", 8},
+      {"12 \\TEXT\r", 8},
+      {"12 \\TEXT\r\n\n", 9},
+      {"123456 \\NUMBER\r\n", 0},
+      {"-42\t \\SIGN\r\n", 0},
+      {"+0077  \\WRITTEN\r\n", 0},
+      {"5 \\EXEMPT\r\n", 0},
+      {"2147483647 \\LARGEST\r\n", 0},
+      {"12 \t \\SEPARATOR\r\n", 2},
+      {"12 " + Text(79) + "\r\n", 3 + 78},
+      {"12 " + Text(80) + "\r\n", 3 + 79},
+      {"12 " + Text(81) + "\r\n", 3 + 79},
+      {"12 " + Text(100) + "\r\n", 3 + 79},
+  };
+  const std::vector<Probe> ends = {
+      {"12 \\TEXT\x1A", 8},
+      {"12 \\TEXT\r\n\x1A", 10},
+      {"12 " + Text(61) + "\x1A", 3 + 61},
+      {"12 " + Text(80) + "\x1A", 3 + 80},
+  };
+  std::vector<std::string> catalogues = {"3 \\FIRST\r\n"};
+  for (int offset = -8; offset <= 3; ++offset) {
+    for (const Probe& probe : entries) PutAtBufferEnd(catalogues[0], probe, offset);
+    for (const Probe& probe : ends) {
+      std::string ended = "3 \\FIRST\r\n";
+      PutAtBufferEnd(ended, probe, offset);
+      catalogues.push_back(ended + "7 \\UNREAD\r\n" + Filler(200));
+    }
+  }
+  catalogues[0] += "7 \\AFTER\r\n";
+  return catalogues;
+}
+
+tool_test::Files Medium(const std::string& catalogue) {
+  return {{"DIR", "A.DIR\r\n"}, {"A.DIR", catalogue}};
+}
+
+// With nothing failing, and with each read or each write of the run failing in turn.
+void ExpectSameWhateverFails(uint8_t function) {
+  const std::vector<std::string> catalogues = BoundaryCatalogues();
+  for (size_t i = 0; i < catalogues.size(); ++i) {
+    const std::string& catalogue = catalogues[i];
+    const std::string which = "catalogue " + std::to_string(i);
+    const Observed plain = RunWith(false, Medium(catalogue), std::nullopt, {});
+    ASSERT_EQ(plain.outcome.status, 0) << which << ": " << plain.outcome.err;
+    ExpectSame(RunWith(true, Medium(catalogue), std::nullopt, {}), plain, which);
+    const size_t calls = tool_test::Count(plain.trace, function == 0x3F ? "\n3F00" : "\n4000");
+    for (unsigned nth = 1; nth <= calls; ++nth) {
+      auto fail = [&](dos::MachineConfig& c) { c.failures.push_back({function, {}, nth, 29}); };
+      ExpectSame(RunWith(true, Medium(catalogue), std::nullopt, fail),
+                 RunWith(false, Medium(catalogue), std::nullopt, fail),
+                 which + ", call " + std::to_string(nth));
+    }
+  }
+}
+
+TEST(ConversionBoundaries, ReadsFailingAroundEveryBufferEnd) {
+  ExpectSameWhateverFails(0x3F);
+}
+
+TEST(ConversionBoundaries, WritesFailingAroundEveryBufferEnd) {
+  ExpectSameWhateverFails(0x40);
+}
+
+// A copy that is a character device gets each line at its line end, in a DOS call of its own.
+TEST(ConversionBoundaries, CopiesToADeviceGetEachLineAtItsEnd) {
+  tool_test::Files medium{{"DIR", ""}};
+  std::vector<std::string> devices;
+  for (const std::string& catalogue : BoundaryCatalogues()) {
+    const std::string name = "C" + std::to_string(devices.size()) + ".DIR";
+    medium["DIR"] += name + "\r\n";
+    medium[name] = catalogue;
+    devices.push_back(name);
+  }
+  const Observed plain = RunWith(false, medium, std::nullopt, {}, devices);
+  if (plain.trace.empty()) GTEST_SKIP() << "no character device can be made here (mknod)";
+  ASSERT_EQ(plain.outcome.status, 0) << plain.outcome.err;
+  ASSERT_GT(tool_test::Count(plain.trace, "\n4000"), 500u);
+  ExpectSame(RunWith(true, medium, std::nullopt, {}, devices), plain, "devices");
 }
 
 }  // namespace
