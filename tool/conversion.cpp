@@ -108,35 +108,35 @@ void Conversion::ConvertCatalogue() {
   textio::RewriteFile(p.At(), TargetFile, 0);
 
   rt::PString<kEntryTextLength> text;
-  // TakeEntries and WriteWholeLine locate this loop's calls by their lines: keep their places.
-  while (!textio::AtEnd(p.At(), SourceFile)) {
+  // The fast path reports from the tagged calls' lines (tool/fast_path/loop_lines.cmake).
+  while (!textio::AtEnd(p.At(), SourceFile)) {  // call: AtEnd
     textio::BeginRead(p.At());
     textio::SelectFile(p.At(), SourceFile);
-    int32_t n = textio::ReadInteger(p.At());
-    textio::EndStatement(p.At());
+    int32_t n = textio::ReadInteger(p.At());  // call: ReadInteger
+    textio::EndStatement(p.At());             // call: EndRead
 
     // The separator may cross line ends; this skip makes no end-of-file test of its own, so
     // a number with no text after it ends in the end-of-file error of the advance.
-    while (textio::Peek(p.At(), SourceFile) <= kLastSeparator) {
-      textio::Advance(p.At(), SourceFile);
+    while (textio::Peek(p.At(), SourceFile) <= kLastSeparator) {  // call: Peek
+      textio::Advance(p.At(), SourceFile);                        // call: Advance
     }
   read_text:  // an entry whose number was taken straight from the buffer joins here
     textio::BeginReadLine(p.At());
     textio::SelectFile(p.At(), SourceFile);
-    textio::ReadString(p.At(), text.Data(), kEntryTextLength);
-    textio::EndStatement(p.At());
+    textio::ReadString(p.At(), text.Data(), kEntryTextLength);  // call: ReadString
+    textio::EndStatement(p.At());                               // call: EndReadLine
   write_line:  // and here one that was read whole but whose line the statements must write
     if (WriteWholeLine(p, v, letter, TargetFile, text.Data(), n)) goto line_written;
     textio::BeginWriteLine(p.At());
     textio::SelectFile(p.At(), TargetFile);
-    textio::WriteInteger(p.At(), n, 1);
-    textio::WriteChar(p.At(), kTab, 1);
+    textio::WriteInteger(p.At(), n, 1);  // call: WriteInteger
+    textio::WriteChar(p.At(), kTab, 1);  // call: WriteTab
     if (!IsExempt(v, n)) {
-      textio::WriteChar(p.At(), letter, 1);
-      textio::WriteChar(p.At(), ':', 1);
+      textio::WriteChar(p.At(), letter, 1);  // call: WriteLetter
+      textio::WriteChar(p.At(), ':', 1);     // call: WriteColon
     }
-    textio::WriteString(p.At(), text.Data(), 0);
-    textio::EndStatement(p.At());
+    textio::WriteString(p.At(), text.Data(), 0);  // call: WriteString
+    textio::EndStatement(p.At());                 // call: EndWriteLine
   line_written:
     switch (TakeEntries(p, v, letter, SourceFile, TargetFile, text.Data(), n)) {
       case Taken::kNumber:

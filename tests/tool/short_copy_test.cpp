@@ -1,6 +1,6 @@
 // The short copies of a line's pieces move every byte asked for and touch nothing else, for
 // every length, as their overlapping and clamped moves must.
-#include "tool/short_copy.h"
+#include "tool/fast_path/short_copy.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,15 @@
-// The whole-entry path reports a failed read or write at the line of the call that the
-// statements would have been in; it finds those lines at fixed offsets from its own calls.
-// This holds the offsets to the source, so that an edit of the conversion loop cannot move a
-// report's address silently.
+// The fast path reports a failed read or write at the line of the loop's call that the
+// statements would have been in; it knows those lines from their tags in tool/conversion.cpp.
+// This holds each tag to the call on its line, so that a tag moved to another line cannot
+// move a report's address silently.
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
-#include "tool/catconv.h"
+#include "generated/loop_lines.h"
 
 namespace {
 
@@ -19,45 +20,31 @@ std::vector<std::string> ConversionSource() {
   return lines;
 }
 
-size_t LineOf(const std::vector<std::string>& lines, const std::string& text) {
-  for (size_t i = 1; i < lines.size(); ++i) {
-    if (lines[i].find(text) != std::string::npos) return i;
+// The routine that each tagged call calls.
+const std::map<std::string, std::string> kCalled = {{"AtEnd", "AtEnd"},
+                                                    {"ReadInteger", "ReadInteger"},
+                                                    {"EndRead", "EndStatement"},
+                                                    {"Peek", "Peek"},
+                                                    {"Advance", "Advance"},
+                                                    {"ReadString", "ReadString"},
+                                                    {"EndReadLine", "EndStatement"},
+                                                    {"WriteInteger", "WriteInteger"},
+                                                    {"WriteTab", "WriteChar"},
+                                                    {"WriteLetter", "WriteChar"},
+                                                    {"WriteColon", "WriteChar"},
+                                                    {"WriteString", "WriteString"},
+                                                    {"EndWriteLine", "EndStatement"}};
+
+TEST(WriteCallLines, EachTagStandsOnTheCallItNames) {
+  const std::vector<std::string> lines = ConversionSource();
+  ASSERT_EQ(std::size(tool::loop_lines::kTagged), kCalled.size());
+  for (const tool::loop_lines::Tagged& t : tool::loop_lines::kTagged) {
+    const std::string name(t.name);
+    ASSERT_EQ(kCalled.count(name), 1u) << name;
+    ASSERT_LT(t.line, lines.size());
+    EXPECT_NE(lines[t.line].find("textio::" + kCalled.at(name) + "(p.At()"), std::string::npos)
+        << "line " << t.line << " should hold the call " << name << ", holds: " << lines[t.line];
   }
-  ADD_FAILURE() << text << " not in tool/conversion.cpp";
-  return 0;
-}
-
-const char* const kWriteCalls[6] = {
-    "textio::WriteInteger(p.At(), n, 1);",     "textio::WriteChar(p.At(), kTab, 1);",
-    "textio::WriteChar(p.At(), letter, 1);",   "textio::WriteChar(p.At(), ':', 1);",
-    "textio::WriteString(p.At(), text.Data()", "textio::EndStatement(p.At());"};
-
-const char* const kReadCalls[7] = {"while (!textio::AtEnd(p.At(), SourceFile))",
-                                   "textio::ReadInteger(p.At());",
-                                   "textio::EndStatement(p.At());",
-                                   "while (textio::Peek(p.At(), SourceFile)",
-                                   "textio::Advance(p.At(), SourceFile);",
-                                   "textio::ReadString(p.At(), text.Data()",
-                                   "textio::EndStatement(p.At());"};
-
-template <size_t N>
-void ExpectCallsAround(const std::string& call, const int (&offsets)[N],
-                       const char* const (&calls)[N]) {
-  std::vector<std::string> lines = ConversionSource();
-  size_t at = LineOf(lines, call);
-  ASSERT_NE(at, 0u);
-  for (size_t i = 0; i < N; ++i) {
-    size_t line = at + offsets[i];
-    ASSERT_LT(line, lines.size());
-    EXPECT_NE(lines[line].find(calls[i]), std::string::npos)
-        << "line " << line << " should hold " << calls[i] << ", holds: " << lines[line];
-  }
-}
-
-TEST(WriteCallLines, LieWhereTheWholeEntryPathLooksForThem) {
-  ExpectCallsAround("(TakeEntries(", tool::kWriteCallsBeforeTakeEntries, kWriteCalls);
-  ExpectCallsAround("(TakeEntries(", tool::kReadCallsBeforeTakeEntries, kReadCalls);
-  ExpectCallsAround("if (WriteWholeLine(", tool::kWriteCallsAfterWriteWholeLine, kWriteCalls);
 }
 
 }  // namespace

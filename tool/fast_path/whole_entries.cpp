@@ -7,10 +7,10 @@
 #include "textio/numbers.h"
 #include "textio/statements.h"
 #include "tool/catconv.h"
-#include "tool/entries.h"
-#include "tool/entry_scan.h"
-#include "tool/short_copy.h"
-#include "tool/whole_lines.h"
+#include "tool/fast_path/entries.h"
+#include "tool/fast_path/entry_scan.h"
+#include "tool/fast_path/short_copy.h"
+#include "tool/fast_path/whole_lines.h"
 
 namespace tool {
 namespace entries {
@@ -120,7 +120,7 @@ void Entries::TakeWholeEntry() {
 using namespace entries;
 
 Taken TakeEntries(rt::Program& p, const ToolVariables& v, uint8_t letter, textio::FileVar source,
-                  textio::FileVar target, uint8_t* text, int32_t& n, rt::CallSite here) {
+                  textio::FileVar target, uint8_t* text, int32_t& n) {
   // The source as AtEnd and Peek find it: a text file read byte by byte. The statements push
   // one level, which must be free.
   dos::FarPtr sourceAt, targetAt;
@@ -135,11 +135,8 @@ Taken TakeEntries(rt::Program& p, const ToolVariables& v, uint8_t letter, textio
       e.source.Get16(field::kFetchOp) != static_cast<uint16_t>(textio::Routine::kGetByte)) {
     return Taken::kNothing;
   }
-  // The loop's calls come before this call.
-  WriteCalls writes;
-  LocateCalls(here, kWriteCallsBeforeTakeEntries, writes.location);
-  ReadCalls reads;
-  LocateCalls(here, kReadCallsBeforeTakeEntries, reads.location);
+  const WriteCalls& writes = kWriteCalls;
+  const ReadCalls& reads = kReadCalls;
   for (;;) {
     if (e.TakeCommonEntries(v, letter, copy, targetAt, writes, reads, text)) {
       n = e.Number();

@@ -9,20 +9,10 @@
 #include "rt/program.h"
 #include "textio/buffer_runs.h"
 #include "tool/catconv.h"
-#include "tool/short_copy.h"
+#include "tool/fast_path/loop_calls.h"
+#include "tool/fast_path/short_copy.h"
 
 namespace tool {
-
-// The report locations of the WRITELN's calls, in order: WriteInteger, WriteChar of the TAB,
-// of the letter and of the colon, WriteString, EndStatement.
-struct WriteCalls {
-  uint32_t location[6];
-};
-
-template <size_t N>
-void LocateCalls(rt::CallSite here, const int (&offsets)[N], uint32_t (&locations)[N]) {
-  for (size_t i = 0; i < N; ++i) locations[i] = static_cast<uint32_t>(here.location + offsets[i]);
-}
 
 // The copy as SelectFile finds it, when it is a disk file open for writing byte by byte (which
 // a WRITELN does not flush) and its block lies within its segment; null otherwise.

@@ -1,14 +1,14 @@
 #pragma once
 // The entries that TakeEntries takes from the source's buffer: what it finds of the next one,
-// and the readings that it makes as the statements make them. Internal to the tool.
+// and the readings that it makes as the statements make them. Internal to the fast path.
 #include <cstdint>
 
 #include "rt/program.h"
 #include "textio/buffer_runs.h"
 #include "textio/files.h"
 #include "tool/catconv.h"
-#include "tool/entry_scan.h"
-#include "tool/whole_lines.h"
+#include "tool/fast_path/entry_scan.h"
+#include "tool/fast_path/whole_lines.h"
 
 namespace tool {
 namespace entries {
@@ -21,12 +21,6 @@ inline constexpr uint8_t kEntryTextLength = 80;
 // A READLN leaves its file so: the line end consumed, nothing fetched yet.
 inline constexpr uint8_t kReadingAfterLineEnd =
     textio::kReadable | textio::kFetchPending | textio::kAtLineEnd;
-
-// The report locations of the loop's reading calls, in the order of kReadCallsBeforeTakeEntries.
-struct ReadCalls {
-  enum { kAtEnd, kReadInteger, kEndRead, kPeek, kAdvance, kReadString, kEndReadLine };
-  uint32_t location[7];
-};
 
 // How much of the next entry lies in the source's buffer.
 enum class Found {

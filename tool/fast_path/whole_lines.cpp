@@ -1,10 +1,10 @@
 // Entry lines put straight into the copy's buffer.
-#include "tool/whole_lines.h"
+#include "tool/fast_path/whole_lines.h"
 
 #include <cstring>
 
 #include "textio/files.h"
-#include "tool/short_copy.h"
+#include "tool/fast_path/short_copy.h"
 
 namespace tool {
 namespace {
@@ -27,15 +27,12 @@ RawBlock Copy(rt::Program& p, textio::FileVar target, dos::FarPtr& at) {
 }
 
 bool WriteWholeLine(rt::Program& p, const ToolVariables& v, uint8_t letter, textio::FileVar target,
-                    const uint8_t* text, int32_t n, rt::CallSite here) {
+                    const uint8_t* text, int32_t n) {
   dos::FarPtr targetAt;
   const RawBlock t = Copy(p, target, targetAt);
   if (!WholeEntriesOn || p.statementCount >= 4 || t.at == nullptr) return false;
-  // The WRITELN's calls follow this call in the conversion loop.
-  WriteCalls calls;
-  LocateCalls(here, kWriteCallsAfterWriteWholeLine, calls.location);
   const LineParts parts{n, !IsExempt(v, n), nullptr, 0, text + 1, text[0]};
-  return PutLine(p, letter, t, targetAt, parts, calls);
+  return PutLine(p, letter, t, targetAt, parts, kWriteCalls);
 }
 
 }  // namespace tool

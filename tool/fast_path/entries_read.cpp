@@ -2,8 +2,8 @@
 // them across a refill of the source's buffer.
 #include "textio/numbers.h"
 #include "textio/statements.h"
-#include "tool/entries.h"
-#include "tool/short_copy.h"
+#include "tool/fast_path/entries.h"
+#include "tool/fast_path/short_copy.h"
 
 namespace tool {
 namespace entries {

@@ -11,10 +11,10 @@
 #include "textio/numbers.h"
 #include "textio/statements.h"
 #include "tool/catconv.h"
-#include "tool/entries.h"
-#include "tool/entry_scan.h"
-#include "tool/short_copy.h"
-#include "tool/whole_lines.h"
+#include "tool/fast_path/entries.h"
+#include "tool/fast_path/entry_scan.h"
+#include "tool/fast_path/short_copy.h"
+#include "tool/fast_path/whole_lines.h"
 
 namespace tool {
 namespace entries {
