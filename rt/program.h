@@ -11,6 +11,9 @@ namespace rt {
 
 enum class StatementKind : uint8_t { kRead, kWrite, kReadLine, kWriteLine };
 
+// Read and write statements open at once; one more is the I/O error "too deep".
+inline constexpr uint8_t kMaxStatements = 4;
+
 struct Statement {
   StatementKind kind = StatementKind::kRead;
   dos::FarPtr file;  // the statement's TextFile block
@@ -25,6 +28,12 @@ struct Program {
   // The latest call of the program's own routines into the run-time: program.At() records it.
   Program& At(CallSite site = {}) {
     CallerLocation = site.location;
+    return *this;
+  }
+  // A statement run from the call site at `location`, for code that stands in for the
+  // program's own calls: the report location is the one that call would record.
+  Program& From(uint32_t location) {
+    CallerLocation = location;
     return *this;
   }
 
@@ -59,9 +68,20 @@ struct Program {
   dos::FarPtr StdInput;  // the static blocks
   dos::FarPtr StdOutput;
 
-  // Read and write statements, innermost last.
-  Statement StatementStack[4];
+  // Read and write statements, innermost last. A statement opens on the top of the stack and
+  // closes at its end; its record stays in the slot above the top until another opens there.
+  Statement StatementStack[kMaxStatements];
   uint8_t statementCount = 0;
+
+  bool StatementRoom() const { return statementCount < kMaxStatements; }
+  void OpenStatement(StatementKind kind, dos::FarPtr file) {
+    StatementStack[statementCount++] = {kind, file};
+  }
+  void CloseStatement() { --statementCount; }
+  // The stack as a statement of `kind` on `file` leaves it at its end.
+  void LeaveClosedStatement(StatementKind kind, dos::FarPtr file) {
+    StatementStack[statementCount] = {kind, file};
+  }
 
   dos::FarPtr Data(uint16_t offset) const { return {offset, DataSegment}; }
 };

@@ -29,6 +29,16 @@ struct RawBlock {
     const dos::FarPtr a = b.Address();
     return {a.offset <= 0x10000u - kBlockSize ? p.memory.At(a) : nullptr};
   }
+  bool IsNull() const { return at == nullptr; }
+
+  uint8_t State() const { return at[field::kState]; }
+  uint8_t LineEndChar() const { return at[field::kLineEndChar]; }
+  uint16_t Cursor() const { return Get16(field::kCursor); }
+  uint16_t Remaining() const { return Get16(field::kRemaining); }
+  uint16_t BufferOffset() const { return Get16(field::kBuffer); }
+  uint16_t BufferSegment() const { return Get16(field::kBuffer + 2); }
+  uint16_t BufferSize() const { return Get16(field::kBufferSize); }
+
   // Little-endian, as the 8086 keeps a word; one load or store on a little-endian host.
   uint16_t Get16(uint16_t field) const {
     if constexpr (std::endian::native == std::endian::little) {

@@ -11,7 +11,6 @@
 namespace textio {
 namespace {
 
-constexpr uint8_t kMaxStatements = 4;
 constexpr uint8_t kCR = 0x0D, kLF = 0x0A, kBlank = ' ';
 
 // Numbered I/O errors of the statements.
@@ -20,8 +19,8 @@ constexpr uint8_t kNotReady = 1, kNoReset = 2, kNoRewrite = 3, kEndOfFile = 5, k
 constexpr dos::FarPtr kNoFile{};
 
 void Begin(rt::Program& p, rt::StatementKind kind, dos::FarPtr standardFile) {
-  if (p.statementCount == kMaxStatements) rt::ReportIoError(p, kTooDeep, false, kNoFile);
-  p.StatementStack[p.statementCount++] = {kind, standardFile};
+  if (!p.StatementRoom()) rt::ReportIoError(p, kTooDeep, false, kNoFile);
+  p.OpenStatement(kind, standardFile);
 }
 
 // Every item that writes checks the file first; the report names it.
@@ -122,7 +121,7 @@ void EndStatement(rt::Program& p) {
       EndWriteLine(p, b);
       break;
   }
-  --p.statementCount;
+  p.CloseStatement();
 }
 
 Block CurrentFile(rt::Program& p) {

@@ -18,7 +18,6 @@
 
 namespace tool {
 namespace entries {
-namespace field = textio::field;
 using textio::LineEndMask;
 
 // Flattened: the crossing text's reading and the lines' putting are made with the loop's own
@@ -30,13 +29,11 @@ using textio::LineEndMask;
   const RawBlock source = this->source;
   for (;;) {
     // After a READLN whose line ended in CR: the cursor is at that CR.
-    if (source.at[field::kState] != kReadingAfterLineEnd || source.at[field::kLineEndChar] != kCR) {
-      return false;
-    }
-    const uint32_t cursor = source.Get16(field::kCursor);
-    const uint32_t remaining = source.Get16(field::kRemaining);
-    uint32_t out = copy.Get16(field::kCursor);
-    uint32_t room = copy.Get16(field::kRemaining);
+    if (source.State() != textio::kStateAfterReadLine || source.LineEndChar() != kCR) return false;
+    const uint32_t cursor = source.Cursor();
+    const uint32_t remaining = source.Remaining();
+    uint32_t out = copy.Cursor();
+    uint32_t room = copy.Remaining();
     if (remaining < 3 || remaining > textio::kLineEndMaskBytes || cursor + remaining > 0x10000u ||
         out + room > 0x10000u) {
       return false;
@@ -52,7 +49,7 @@ using textio::LineEndMask;
     }
     const LineEndMask ends = lineEnds;
     const uint32_t shift = cursor - lineEndsFrom;
-    const uint16_t copySegment = copy.Get16(field::kBuffer + 2);
+    const uint16_t copySegment = copy.BufferSegment();
     uint8_t* to = p.memory.At({static_cast<uint16_t>(out), copySegment});
     uint32_t at = 0;   // the CR of the last line end taken
     uint32_t put = 0;  // the bytes put into the copy's buffer since its fields were written
@@ -71,7 +68,7 @@ using textio::LineEndMask;
           break;
         }
         if (put != 0) LeaveLineWritten(p, copy, copyAt, out + put, room - put);
-        Move(at);
+        textio::LeaveAsAfterNextReadLine(source, at);
         entry = e;
         Scanned(line - at, true);
         if (!PutCrossingEntry(v, letter, copy, copyAt, writes, reads, text)) return true;
@@ -104,8 +101,8 @@ using textio::LineEndMask;
           PutFillingLineAt(p, letter, copy, copyAt, parts, number, lineLength, writes, out + put,
                            room - put);
           put = 0;
-          out = copy.Get16(field::kCursor);
-          room = copy.Get16(field::kRemaining);
+          out = copy.Cursor();
+          room = copy.Remaining();
           if (out + room > 0x10000u) break;
           to = p.memory.At({static_cast<uint16_t>(out), copySegment});
         }
@@ -113,10 +110,7 @@ using textio::LineEndMask;
       at = end;
     }
     if (put != 0) LeaveLineWritten(p, copy, copyAt, out + put, room - put);
-    if (at != 0) {
-      Move(at);
-      source.at[field::kLookAhead] = ' ';
-    }
+    if (at != 0) textio::LeaveAsAfterNextReadLine(source, at);
     return false;
   next_buffer:;
   }
@@ -153,8 +147,8 @@ bool Entries::ReadCrossingText(uint8_t* text, const ReadCalls& reads) {
   // load them again.
   const RawBlock source = this->source;
   const uint8_t* const segmentAt = segment;
-  const uint32_t cursor = source.Get16(field::kCursor);
-  const uint32_t remaining = source.Get16(field::kRemaining);
+  const uint32_t cursor = source.Cursor();
+  const uint32_t remaining = source.Remaining();
   const uint8_t* const old = segmentAt + cursor;
   // Before the refill overwrites them: the number's digits as written, or else its value.
   if (numberLength != 0 && !numberMade) {
@@ -167,18 +161,13 @@ bool Entries::ReadCrossingText(uint8_t* text, const ReadCalls& reads) {
   // Fewer than 80 characters are taken, and conventional memory may be read past them.
   MoveText(assembled, old + start);
   // The ReadString has taken all but the buffer's last byte, its look-ahead, and fetches.
-  source.at[field::kLookAhead] = old[remaining - 1];
-  source.at[field::kState] = textio::kReadable;
-  source.Put16(field::kCursor, static_cast<uint16_t>(cursor + remaining - 1u));
-  source.Put16(field::kRemaining, 1);
-  p.StatementStack[p.statementCount++] = {rt::StatementKind::kReadLine, sourceAt};
-  p.CallerLocation = reads.location[ReadCalls::kReadString];
+  textio::LeaveAsAfterFetch(source, {cursor + remaining - 1u, 1}, old[remaining - 1]);
+  p.OpenStatement(rt::StatementKind::kReadLine, sourceAt);
   const textio::Block block(p.memory, sourceAt);
-  const uint32_t got = textio::FillBuffer(p, block);
+  const uint32_t got = textio::FillBuffer(p.From(reads.location[ReadCalls::kReadString]), block);
+  textio::LeaveAsAfterRefill(source, static_cast<uint16_t>(got));
   BufferRefilled();
-  const uint32_t buffer = source.Get16(field::kBuffer);
-  source.Put16(field::kCursor, static_cast<uint16_t>(buffer));
-  source.Put16(field::kRemaining, static_cast<uint16_t>(got));
+  const uint32_t buffer = source.BufferOffset();
 
   // The new data's line ends, for this text and for the entries after it.
   const uint8_t* const d = segmentAt + buffer;
@@ -199,13 +188,8 @@ bool Entries::ReadCrossingText(uint8_t* text, const ReadCalls& reads) {
     const uint32_t whole = taken + rest;
     MoveText(assembled + taken, d);
     assembledLength = static_cast<uint8_t>(whole < kEntryTextLength ? whole : kEntryTextLength);
-    source.at[field::kLineEndChar] = d[rest];
-    source.at[field::kLookAhead] = ' ';
-    source.at[field::kState] = kReadingAfterLineEnd;
-    source.Put16(field::kCursor, static_cast<uint16_t>(buffer + rest));
-    source.Put16(field::kRemaining, static_cast<uint16_t>(got - rest));
-    p.CallerLocation = reads.location[ReadCalls::kEndReadLine];
-    --p.statementCount;
+    textio::LeaveAsAfterReadLine(source, {buffer + rest, got - rest}, d[rest]);
+    p.From(reads.location[ReadCalls::kEndReadLine]).CloseStatement();
     return true;
   }
   // The statements read on, and may fill the buffer again.
@@ -213,8 +197,7 @@ bool Entries::ReadCrossingText(uint8_t* text, const ReadCalls& reads) {
   CopyShort(text + 1, assembled, taken);
   textio::FetchRefilled(p, block);
   textio::ResumeReadString(p, text, kEntryTextLength, static_cast<uint8_t>(taken));
-  p.CallerLocation = reads.location[ReadCalls::kEndReadLine];
-  textio::EndStatement(p);
+  textio::EndStatement(p.From(reads.location[ReadCalls::kEndReadLine]));
   return false;
 }
 

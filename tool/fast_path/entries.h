@@ -6,6 +6,7 @@
 #include "rt/program.h"
 #include "textio/buffer_runs.h"
 #include "textio/files.h"
+#include "textio/statement_states.h"
 #include "tool/catconv.h"
 #include "tool/fast_path/entry_scan.h"
 #include "tool/fast_path/whole_lines.h"
@@ -18,9 +19,6 @@ using textio::RawBlock;
 inline constexpr uint8_t kCR = 0x0D, kLF = 0x0A, kCtrlZ = 0x1A;
 inline constexpr uint8_t kLastSeparator = 32;
 inline constexpr uint8_t kEntryTextLength = 80;
-// A READLN leaves its file so: the line end consumed, nothing fetched yet.
-inline constexpr uint8_t kReadingAfterLineEnd =
-    textio::kReadable | textio::kFetchPending | textio::kAtLineEnd;
 
 // How much of the next entry lies in the source's buffer.
 enum class Found {
@@ -92,14 +90,7 @@ struct Entries {
   // Where the buffer's segment starts: the data at Cursor is there.
   const uint8_t* segment = nullptr;
 
-  const uint8_t* Data() const { return segment + source.Get16(textio::field::kCursor); }
-  void Move(uint32_t by) const {
-    // Copies, so that the compiler need not load them again after each store.
-    const RawBlock s = source;
-    s.Put16(textio::field::kCursor, static_cast<uint16_t>(s.Get16(textio::field::kCursor) + by));
-    s.Put16(textio::field::kRemaining,
-            static_cast<uint16_t>(s.Get16(textio::field::kRemaining) - by));
-  }
+  const uint8_t* Data() const { return segment + source.Cursor(); }
   // The entry just scanned into `entry`, its line at k: its text starts after the separator,
   // and its number is kept as written where it stands so (asIs), made later otherwise.
   void Scanned(uint32_t k, bool asIs) {

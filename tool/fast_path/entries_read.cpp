@@ -8,23 +8,18 @@
 namespace tool {
 namespace entries {
 
-namespace field = textio::field;
-
 // The loop's test for the end of the catalogue, the READ of the number and the skip of the
 // separator, made by the statements themselves: for an entry whose number or separator the
 // buffer cuts, or that the statements must report.
 Read Entries::ReadNumber(textio::FileVar f, const ReadCalls& reads) {
-  p.CallerLocation = reads.location[ReadCalls::kAtEnd];
-  if (textio::AtEnd(p, f)) return Read::kEnd;
-  p.StatementStack[p.statementCount++] = {rt::StatementKind::kRead, sourceAt};
-  p.CallerLocation = reads.location[ReadCalls::kReadInteger];
-  n = textio::ReadInteger(p);
+  if (textio::AtEnd(p.From(reads.location[ReadCalls::kAtEnd]), f)) return Read::kEnd;
+  p.OpenStatement(rt::StatementKind::kRead, sourceAt);
+  n = textio::ReadInteger(p.From(reads.location[ReadCalls::kReadInteger]));
   numberMade = true;
   numberKept = false;
   scanned = false;
   numberLength = 0;
-  p.CallerLocation = reads.location[ReadCalls::kEndRead];
-  textio::EndStatement(p);
+  textio::EndStatement(p.From(reads.location[ReadCalls::kEndRead]));
   return SkipSeparator(f, reads);
 }
 
@@ -39,24 +34,19 @@ Read Entries::ReadCutNumber(textio::FileVar f, const ReadCalls& reads, Found cut
   numberKept = false;
   numberLength = 0;
   if (cut == Found::kDigitsCut) {
-    const uint16_t last = static_cast<uint16_t>(source.Get16(field::kRemaining) - 1u);
+    const uint16_t last = static_cast<uint16_t>(source.Remaining() - 1u);
     const uint32_t magnitude = DigitsValue(d + entry.digits, entry.count);
-    source.at[field::kLookAhead] = Data()[last];
-    source.at[field::kState] = textio::kReadable;
-    Move(last);
-    p.StatementStack[p.statementCount++] = {rt::StatementKind::kRead, sourceAt};
-    p.CallerLocation = reads.location[ReadCalls::kReadInteger];
-    n = textio::ResumeReadInteger(p, entry.negative, magnitude);
-    p.CallerLocation = reads.location[ReadCalls::kEndRead];
-    textio::EndStatement(p);
+    textio::LeaveAsAfterFetch(source, last, Data()[last]);
+    p.OpenStatement(rt::StatementKind::kRead, sourceAt);
+    n = textio::ResumeReadInteger(p.From(reads.location[ReadCalls::kReadInteger]), entry.negative,
+                                  magnitude);
+    textio::EndStatement(p.From(reads.location[ReadCalls::kEndRead]));
   } else {
     // The READ leaves the byte after the digits as the look-ahead.
     n = EntryNumber(d, entry);
     const uint32_t after = lineAt + entry.digits + entry.count;
-    source.at[field::kLookAhead] = Data()[after];
-    source.at[field::kState] = textio::kReadable;
-    Move(after);
-    p.StatementStack[p.statementCount] = {rt::StatementKind::kRead, sourceAt};
+    textio::LeaveAsAfterFetch(source, after, Data()[after]);
+    p.LeaveClosedStatement(rt::StatementKind::kRead, sourceAt);
   }
   return SkipSeparator(f, reads);
 }
@@ -65,34 +55,29 @@ Read Entries::ReadCutNumber(textio::FileVar f, const ReadCalls& reads, Found cut
 // in the buffer, a Peek and an Advance are a move of the cursor; the loop's own Peek and Advance
 // go on from there (a line end, the end of the buffer).
 Read Entries::SkipSeparator(textio::FileVar f, const ReadCalls& reads) {
-  if (source.at[field::kState] == textio::kReadable) {
-    const uint16_t cursor = source.Get16(field::kCursor);
-    const uint16_t remaining = source.Get16(field::kRemaining);
+  if (source.State() == textio::kStateAfterFetch) {
+    const uint16_t cursor = source.Cursor();
+    const uint16_t remaining = source.Remaining();
     if (remaining != 0 && uint32_t{cursor} + remaining <= 0x10000u) {
       const uint8_t* d = Data();
       uint32_t j = 0;
       while (d[j] <= kLastSeparator && j + 1u < remaining && textio::IsOrdinary(d[j + 1])) ++j;
-      if (j != 0) {
-        source.at[field::kLookAhead] = d[j];
-        Move(j);
-      }
+      if (j != 0) textio::LeaveAsAfterFetch(source, j, d[j]);
       // The Peek that ends the skip has nothing to fetch: it only finds the text's first
       // character.
       if (d[j] > kLastSeparator) {
-        p.CallerLocation = reads.location[ReadCalls::kPeek];
+        p.From(reads.location[ReadCalls::kPeek]);
         return Read::kText;
       }
     }
   }
   for (;;) {
-    p.CallerLocation = reads.location[ReadCalls::kPeek];
-    if (textio::Peek(p, f) > kLastSeparator) break;
-    p.CallerLocation = reads.location[ReadCalls::kAdvance];
-    textio::Advance(p, f);
+    if (textio::Peek(p.From(reads.location[ReadCalls::kPeek]), f) > kLastSeparator) break;
+    textio::Advance(p.From(reads.location[ReadCalls::kAdvance]), f);
   }
-  const uint16_t cursor = source.Get16(field::kCursor);
-  const uint16_t remaining = source.Get16(field::kRemaining);
-  return source.at[field::kState] == textio::kReadable && remaining != 0 &&
+  const uint16_t cursor = source.Cursor();
+  const uint16_t remaining = source.Remaining();
+  return source.State() == textio::kStateAfterFetch && remaining != 0 &&
                  uint32_t{cursor} + remaining <= 0x10000u
              ? Read::kText
              : Read::kOther;

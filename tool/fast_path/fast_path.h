@@ -6,8 +6,13 @@
 // (tool/conversion.cpp) would do. Every DOS call it makes (a refill of the source's 128-byte
 // buffer, a flush of the copy's) is made where the statements would make it, from the state
 // that they would leave there: the blocks' fields, the statement stack and the report
-// location of the loop's calling line (tool/fast_path/loop_calls.h). Where anything unusual
-// comes, it calls the statements' own routines or hands back to the loop.
+// location of the loop's calling line (tool/fast_path/loop_calls.h). It changes that state
+// only through the operations that stand beside the statements: the states they leave a file
+// in (textio/statement_states.h), the statement stack and the calling line (rt::Program's
+// OpenStatement, CloseStatement, LeaveClosedStatement, From); it reads the buffers through
+// textio/buffer_runs.h. Where anything unusual comes, it calls the statements' own routines
+// (ReadInteger, Peek, Advance, EndStatement), goes on with one that it began from the buffer
+// (FetchRefilled, ResumeReadString, ResumeReadInteger), or hands back to the loop.
 //
 // tests/tool/conversion_buffers_test.cpp holds it to that: whole runs with the path on and off
 // (WholeEntriesOn), random catalogues and every kind of entry ending around a buffer's end,

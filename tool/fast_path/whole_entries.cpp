@@ -15,28 +15,26 @@
 namespace tool {
 namespace entries {
 
-namespace field = textio::field;
-
 // Finds how much of the next entry lies in the buffer. Every byte looked at lies before the
 // last byte of data in the buffer, so no fetch of the statements would refill. Changes nothing.
 inline Found Entries::Find() {
   const RawBlock source = this->source;
   // After a READLN, d[0] is the byte of its line end; after a fetch, the look-ahead.
-  const uint8_t state = source.at[field::kState];
+  const uint8_t state = source.State();
   uint32_t k;
-  if (state == kReadingAfterLineEnd) {
+  if (state == textio::kStateAfterReadLine) {
     k = 1;
-  } else if (state == textio::kReadable) {
+  } else if (state == textio::kStateAfterFetch) {
     k = 0;
   } else {
     return Found::kNothing;
   }
-  const uint16_t cursor = source.Get16(field::kCursor);
-  const uint16_t remaining = source.Get16(field::kRemaining);
+  const uint16_t cursor = source.Cursor();
+  const uint16_t remaining = source.Remaining();
   if (remaining == 0 || uint32_t{cursor} + remaining > 0x10000u) return Found::kNothing;
   const uint8_t* d = segment + cursor;
   // The LFs that follow a CR belong to its line end.
-  if (k == 1 && source.at[field::kLineEndChar] == kCR && remaining > 1 && d[1] == kLF) {
+  if (k == 1 && source.LineEndChar() == kCR && remaining > 1 && d[1] == kLF) {
     k = 2;
     while (k < remaining && d[k] == kLF) ++k;  // more LFs belong to it too: seldom
   }
@@ -77,7 +75,7 @@ Found Entries::FindCut(uint32_t k, uint32_t remaining) {
 // Finds how much of the text that starts at `from` (its first character the look-ahead, or
 // about to be) lies in the buffer.
 Found Entries::FindText(uint32_t from) {
-  const uint16_t remaining = source.Get16(field::kRemaining);
+  const uint16_t remaining = source.Remaining();
   return TextEndingAt(
       from, from + textio::OrdinaryPrefix(Data() + from, static_cast<uint16_t>(remaining - from)));
 }
@@ -85,7 +83,7 @@ Found Entries::FindText(uint32_t from) {
 // The text from `from` to the first CR, LF or Ctrl-Z at lineEnd, or to the buffer's end.
 Found Entries::TextEndingAt(uint32_t from, uint32_t lineEnd) {
   start = from;
-  const uint16_t remaining = source.Get16(field::kRemaining);
+  const uint16_t remaining = source.Remaining();
   if (lineEnd >= remaining) {
     return remaining - from < kEntryTextLength ? Found::kTextCrosses : Found::kNumber;
   }
@@ -98,21 +96,14 @@ Found Entries::TextEndingAt(uint32_t from, uint32_t lineEnd) {
 // The source as the READ of the number and the skip of the separator leave it: the first
 // character of the text is the look-ahead, fetched.
 void Entries::TakeNumber() {
-  const RawBlock source = this->source;
-  source.at[field::kLookAhead] = Data()[start];
-  source.at[field::kState] = textio::kReadable;
-  Move(start);
-  p.StatementStack[p.statementCount] = {rt::StatementKind::kRead, sourceAt};
+  textio::LeaveAsAfterFetch(source, start, Data()[start]);
+  p.LeaveClosedStatement(rt::StatementKind::kRead, sourceAt);
 }
 
 // The source as the READLN leaves it: the look-ahead is the line end just met, consumed, and
 // the next fetch is pending.
 void Entries::TakeWholeEntry() {
-  const RawBlock source = this->source;
-  source.at[field::kLineEndChar] = Data()[end];
-  source.at[field::kLookAhead] = ' ';
-  source.at[field::kState] = kReadingAfterLineEnd;
-  Move(end);
+  textio::LeaveAsAfterReadLine(source, end, Data()[end]);
 }
 
 }  // namespace entries
@@ -124,17 +115,11 @@ Taken TakeEntries(rt::Program& p, const ToolVariables& v, uint8_t letter, textio
   // The source as AtEnd and Peek find it: a text file read byte by byte. The statements push
   // one level, which must be free.
   dos::FarPtr sourceAt, targetAt;
-  if (!WholeEntriesOn || p.statementCount >= 4 || !textio::BlockOf(p, source, sourceAt)) {
-    return Taken::kNothing;
-  }
-  Entries e{p, RawBlock::Of(p, textio::Block(p.memory, sourceAt)), sourceAt};
-  if (e.source.at != nullptr) e.segment = p.memory.At({0, e.source.Get16(field::kBuffer + 2)});
-  const RawBlock copy = Copy(p, target, targetAt);
-  if (e.source.at == nullptr || copy.at == nullptr || e.source.at == copy.at ||
-      e.source.Get16(field::kTag) != textio::kTag || e.source.at[field::kIsText] == 0 ||
-      e.source.Get16(field::kFetchOp) != static_cast<uint16_t>(textio::Routine::kGetByte)) {
-    return Taken::kNothing;
-  }
+  if (!WholeEntriesOn || !p.StatementRoom()) return Taken::kNothing;
+  Entries e{p, textio::ReadByteWise(p, source, sourceAt), sourceAt};
+  const RawBlock copy = textio::WrittenByteWise(p, target, targetAt);
+  if (e.source.IsNull() || copy.IsNull() || e.source.at == copy.at) return Taken::kNothing;
+  e.segment = p.memory.At({0, e.source.BufferSegment()});
   const WriteCalls& writes = kWriteCalls;
   const ReadCalls& reads = kReadCalls;
   for (;;) {
@@ -147,8 +132,7 @@ Taken TakeEntries(rt::Program& p, const ToolVariables& v, uint8_t letter, textio
     if (found != Found::kWholeEntry) e.BufferRefilled();
     if (found == Found::kRefill) {
       // The loop's test for the end of the catalogue makes the fetch.
-      p.CallerLocation = reads.location[ReadCalls::kAtEnd];
-      if (textio::AtEnd(p, source)) return Taken::kNothing;
+      if (textio::AtEnd(p.From(reads.location[ReadCalls::kAtEnd]), source)) return Taken::kNothing;
       continue;
     }
     if (found == Found::kNothing || found == Found::kDigitsCut || found == Found::kSeparatorCut) {

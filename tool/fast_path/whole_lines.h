@@ -8,15 +8,12 @@
 #include "rt/call_site.h"
 #include "rt/program.h"
 #include "textio/buffer_runs.h"
+#include "textio/statement_states.h"
 #include "tool/catconv.h"
 #include "tool/fast_path/loop_calls.h"
 #include "tool/fast_path/short_copy.h"
 
 namespace tool {
-
-// The copy as SelectFile finds it, when it is a disk file open for writing byte by byte (which
-// a WRITELN does not flush) and its block lies within its segment; null otherwise.
-textio::RawBlock Copy(rt::Program& p, textio::FileVar target, dos::FarPtr& at);
 
 // What an entry's line is made of.
 struct LineParts {
@@ -109,17 +106,13 @@ inline void DigitsBefore(uint32_t magnitude, uint8_t* end) {
   o[parts.length + 1] = 0x0A;
 }
 
-// The copy's fields as the WRITELN of a line that ends before `cursor` leaves them: its last
-// byte the LF of a complete line, `remaining` bytes of room after it.
+// The copy and the statement stack as the WRITELN of a line that ends before `cursor` leaves
+// them, `remaining` bytes of room after it.
 [[gnu::always_inline]] inline void LeaveLineWritten(rt::Program& p, textio::RawBlock copy,
                                                     dos::FarPtr copyAt, uint32_t cursor,
                                                     uint32_t remaining) {
-  namespace field = textio::field;
-  copy.Put16(field::kCursor, static_cast<uint16_t>(cursor));
-  copy.Put16(field::kRemaining, static_cast<uint16_t>(remaining));
-  copy.at[field::kLookAhead] = 0x0A;
-  copy.at[field::kState] = static_cast<uint8_t>(copy.at[field::kState] | textio::kAtLineEnd);
-  p.StatementStack[p.statementCount] = {rt::StatementKind::kWriteLine, copyAt};
+  textio::LeaveAsAfterWriteLine(copy, cursor, remaining);
+  p.LeaveClosedStatement(rt::StatementKind::kWriteLine, copyAt);
 }
 
 // Whether the copy's buffer, with `room` bytes left at `out`, lets a line of lineLength bytes
@@ -127,10 +120,9 @@ inline void DigitsBefore(uint32_t magnitude, uint8_t* end) {
 // fits into the emptied buffer.
 [[gnu::always_inline]] inline bool FillingLineFits(textio::RawBlock target, uint32_t out,
                                                    uint32_t room, uint32_t lineLength) {
-  namespace field = textio::field;
-  const uint32_t size = target.Get16(field::kBufferSize);
+  const uint32_t size = target.BufferSize();
   return lineLength >= room && out + room <= 0x10000u && room != 0 &&
-         uint32_t{target.Get16(field::kBuffer)} + size <= 0x10000u && lineLength - room < size;
+         uint32_t{target.BufferOffset()} + size <= 0x10000u && lineLength - room < size;
 }
 
 // Writes an entry's line of lineLength bytes (its number `number` bytes long) that fills the
@@ -142,17 +134,16 @@ inline void DigitsBefore(uint32_t magnitude, uint8_t* end) {
                                                     const LineParts& parts, uint32_t number,
                                                     uint32_t lineLength, const WriteCalls& calls,
                                                     uint32_t out, uint32_t room) {
-  namespace field = textio::field;
   // The line is made here, then copied to the buffer in two pieces, around the flush. Pieces
   // are moved sixteen bytes at a time where they lie in conventional memory: what a move puts
   // past its piece lands in this array's slack, and is overwritten or left unused.
   uint8_t line[kLongestLine + kRestMoves];
   PutLineAt(line, letter, parts, number, lineLength);
-  const uint16_t segment = target.Get16(field::kBuffer + 2);
+  const uint16_t segment = target.BufferSegment();
   // The line's first bytes end where the buffer ends: the sixteen bytes before that end, when
   // they lie in the buffer, are put back as they are, with the line's bytes over their end.
   uint8_t* const fill = p.memory.At({static_cast<uint16_t>(out), segment});
-  if (room <= 16 && out + room >= uint32_t{target.Get16(field::kBuffer)} + 16u) {
+  if (room <= 16 && out + room >= uint32_t{target.BufferOffset()} + 16u) {
     uint8_t merged[32];
     Move16(merged, fill + room - 16);
     Move16(merged + 16 - room, line);
@@ -166,21 +157,15 @@ inline void DigitsBefore(uint32_t magnitude, uint8_t* end) {
   const uint32_t call = (number < room) + (number + 1u < room) +
                         (number + (parts.prefixed ? 2u : 1u) < room) + (beforeText < room) +
                         (beforeText + parts.length < room);
-  // The items before it cleared AtLineEnd; the filling byte is the look-ahead.
-  uint8_t state = target.at[field::kState];
-  if (call != 0) state = static_cast<uint8_t>(state & ~textio::kAtLineEnd);
-  target.at[field::kState] = state;
-  target.at[field::kLookAhead] = line[room - 1];
-  target.Put16(field::kCursor, static_cast<uint16_t>(out + room));
-  target.Put16(field::kRemaining, 0);
-  p.StatementStack[p.statementCount++] = {rt::StatementKind::kWriteLine, targetAt};
-  p.CallerLocation = calls.location[call];
-  textio::FlushBuffer(p, textio::Block(p.memory, targetAt));
-  --p.statementCount;
-  p.CallerLocation = calls.location[5];
+  // The items before it ended; the filling byte is the look-ahead.
+  textio::LeaveAsAtFillingByte(target, out + room, line[room - 1], call != 0);
+  p.OpenStatement(rt::StatementKind::kWriteLine, targetAt);
+  textio::FlushBuffer(p.From(calls.location[call]), textio::Block(p.memory, targetAt));
+  p.CloseStatement();
+  p.From(calls.location[5]);
   // The rest of the line after the flush.
-  const uint16_t at = target.Get16(field::kCursor);
-  const uint16_t left = target.Get16(field::kRemaining);
+  const uint16_t at = target.Cursor();
+  const uint16_t left = target.Remaining();
   const uint32_t rest = lineLength - room;
   uint8_t* const to = p.memory.At({at, segment});
   // The emptied buffer takes the rest in six moves when it has room for all of them.
@@ -198,17 +183,16 @@ inline void DigitsBefore(uint32_t magnitude, uint8_t* end) {
 [[gnu::always_inline]] inline bool PutLine(rt::Program& p, uint8_t letter, textio::RawBlock copy,
                                            dos::FarPtr copyAt, const LineParts& parts,
                                            const WriteCalls& calls) {
-  namespace field = textio::field;
   const uint32_t number = NumberLength(parts);
   const uint32_t lineLength = LineLength(number, parts.prefixed, parts.length);
-  const uint16_t out = copy.Get16(field::kCursor);
-  const uint16_t room = copy.Get16(field::kRemaining);
+  const uint16_t out = copy.Cursor();
+  const uint16_t room = copy.Remaining();
   if (lineLength >= room || uint32_t{out} + room > 0x10000u) {
     if (!FillingLineFits(copy, out, room, lineLength)) return false;
     PutFillingLineAt(p, letter, copy, copyAt, parts, number, lineLength, calls, out, room);
     return true;
   }
-  PutLineAt(p.memory.At({out, copy.Get16(field::kBuffer + 2)}), letter, parts, number, lineLength);
+  PutLineAt(p.memory.At({out, copy.BufferSegment()}), letter, parts, number, lineLength);
   LeaveLineWritten(p, copy, copyAt, out + lineLength, room - lineLength);
   return true;
 }
