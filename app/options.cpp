@@ -1,12 +1,11 @@
 #include "app/options.h"
 
-#include <sys/stat.h>
-
 #include <charconv>
 #include <cstdint>
 #include <optional>
 #include <string_view>
 
+#include "dos/drive.h"
 #include "dos/fail_rules.h"
 
 namespace app {
@@ -38,16 +37,8 @@ std::optional<std::pair<char, std::string>> LetterAndValue(std::string_view text
   return std::pair{*letter, std::string(text.substr(eq + 1))};
 }
 
-std::optional<std::string> CheckDrivePath(const std::string& path) {
-  struct stat st {};
-  if (path.empty() || stat(path.c_str(), &st) != 0) return path + ": no such directory";
-  if (S_ISDIR(st.st_mode)) return std::nullopt;
-#if defined(CATCONV_IMAGE_DRIVE)
-  // A disc image or a CD drive: whether it is a readable one shows when the machine builds
-  // its drives.
-  if (S_ISREG(st.st_mode) || S_ISBLK(st.st_mode)) return std::nullopt;
-#endif
-  return path + ": not a directory";
+UsageError TailTooLong() {
+  return {"command tail longer than " + std::to_string(dos::kMaxCommandTail) + " bytes"};
 }
 
 std::optional<dos::FailRule> FailRuleOf(std::string_view text) {
@@ -113,7 +104,7 @@ Parsed ParseOptions(const std::vector<std::string>& args) {
     if (arg == "--drive") {
       const auto lv = LetterAndValue(value);
       if (!lv) return UsageError{bad + "expected L=DIR"};
-      if (auto problem = CheckDrivePath(lv->second)) return UsageError{bad + *problem};
+      if (auto problem = dos::DrivePathProblem(lv->second)) return UsageError{bad + *problem};
       config.drives[lv->first] = lv->second;
     } else if (arg == "--read-only") {
       const std::optional<char> l = Letter(value);
@@ -150,13 +141,13 @@ Parsed ParseOptions(const std::vector<std::string>& args) {
     } else if (arg == "--fail") {
       const auto rule = FailRuleOf(value);
       if (!rule) {
-        return UsageError{bad +
-                          "expected FN[:NTH[:CODE]], FN one of 3C 3D 3E 3F 40 42 48 4A "
-                          "(or four hex digits), NTH from 1, CODE 1 to 65535"};
+        return UsageError{bad + "expected FN[:NTH[:CODE]], FN one of " +
+                          dos::FailRules::Failable() +
+                          " (or four hex digits), NTH from 1, CODE 1 to 65535"};
       }
       config.failures.push_back(*rule);
     } else if (arg == "--tail") {
-      if (value.size() > kMaxTail) return UsageError{"command tail longer than 126 bytes"};
+      if (value.size() > dos::kMaxCommandTail) return TailTooLong();
       tail = value;
     }
   }
@@ -168,7 +159,7 @@ Parsed ParseOptions(const std::vector<std::string>& args) {
   } else {
     for (const std::string& w : words) config.commandTail += " " + w;
   }
-  if (config.commandTail.size() > kMaxTail) return UsageError{"command tail longer than 126 bytes"};
+  if (config.commandTail.size() > dos::kMaxCommandTail) return TailTooLong();
   auto isDrive = [&](char l) { return l == 'C' || config.drives.count(l) != 0; };
   for (char l : readOnly) {
     if (!isDrive(l)) return UsageError{std::string("--read-only ") + l + ": no such drive"};

@@ -13,7 +13,6 @@ namespace app {
 // exhaust its heap on purpose.
 inline constexpr unsigned kMinMemoryKib = 22;
 inline constexpr unsigned kMaxMemoryKib = 640;
-inline constexpr size_t kMaxTail = 126;
 
 struct ShowHelp {};
 struct ShowVersion {};

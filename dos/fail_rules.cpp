@@ -6,20 +6,38 @@ FailRules::FailRules(std::vector<FailRule> rules) {
   for (FailRule& r : rules) rules_.push_back({r, 0});
 }
 
+namespace {
+
+struct Listed {
+  uint8_t function;
+  bool fails;
+};
+
+constexpr Listed kFunctions[] = {
+#define DOS_FUNCTION(number, name, fails) {number, fails},
+#include "dos/functions.def"
+#undef DOS_FUNCTION
+};
+
+}  // namespace
+
 bool FailRules::MayFail(uint8_t function) {
-  switch (function) {
-    case 0x3C:
-    case 0x3D:
-    case 0x3E:
-    case 0x3F:
-    case 0x40:
-    case 0x42:
-    case 0x48:
-    case 0x4A:
-      return true;
-    default:
-      return false;
+  for (const Listed& f : kFunctions) {
+    if (f.function == function) return f.fails;
   }
+  return false;
+}
+
+std::string FailRules::Failable() {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string list;
+  for (const Listed& f : kFunctions) {
+    if (!f.fails) continue;
+    if (!list.empty()) list += ' ';
+    list += kDigits[f.function >> 4];
+    list += kDigits[f.function & 15];
+  }
+  return list;
 }
 
 std::optional<DosError> FailRules::Check(uint8_t ah, uint8_t al) {

@@ -2,6 +2,7 @@
 // --fail: the NTH call of a function fails with a chosen code, without touching the host.
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "dos/error_or.h"
@@ -17,8 +18,9 @@ class FailRules {
   // Counts the call against every rule it matches; the code of the first rule whose turn it is.
   std::optional<DosError> Check(uint8_t ah, uint8_t al);
 
-  // The functions a rule may name.
+  // The functions a rule may name, and their list as --fail's usage gives it ("3C 3D ...").
   static bool MayFail(uint8_t function);
+  static std::string Failable();
 
  private:
   struct Counted {

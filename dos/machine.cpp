@@ -28,7 +28,7 @@ ErrorOr<uint16_t> DoUnknown(MachineState&, Registers&) {
 constexpr std::array<Entry, 256> MakeTable() {
   std::array<Entry, 256> table;
   for (Entry& e : table) e.handler = &DoUnknown;
-#define DOS_FUNCTION(number, name, what) table[number] = {&Do##name, &Account##name};
+#define DOS_FUNCTION(number, name, fails) table[number] = {&Do##name, &Account##name};
 #include "dos/functions.def"
 #undef DOS_FUNCTION
   return table;
@@ -159,7 +159,7 @@ int Machine::Run(const ProgramImage& image, const std::function<void(const Entry
   psp[1] = 0x20;
   s.memory.Write16({2, prefix}, s.memory.TopParagraph());
   const std::string& tail = s.config.commandTail;
-  const size_t count = std::min<size_t>(tail.size(), 126);
+  const size_t count = std::min(tail.size(), kMaxCommandTail);
   psp[0x80] = static_cast<uint8_t>(count);
   std::memcpy(psp + 0x81, tail.data(), count);
   psp[0x81 + count] = 0x0D;

@@ -1,5 +1,6 @@
 #pragma once
 // What the command's options say about the machine a run gets.
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -7,6 +8,10 @@
 #include <vector>
 
 namespace dos {
+
+// The longest command tail: the prefix keeps it at 80h in 128 bytes, a count, the characters
+// and the CR that ends them.
+inline constexpr size_t kMaxCommandTail = 126;
 
 // One --fail FN[:NTH[:CODE]]: the NTH call of the function fails with CODE, host untouched.
 struct FailRule {
@@ -27,7 +32,7 @@ struct MachineConfig {
   uint32_t memoryKib = 640;
   std::string tracePath;  // empty: no trace
   std::vector<FailRule> failures;
-  std::string commandTail;  // at most 126 bytes, without the CR
+  std::string commandTail;  // at most kMaxCommandTail bytes, without the CR
   // The host files behind handles 0, 1 and 2. Tests point them at pipes and temporary files.
   int hostStdin = 0;
   int hostStdout = 1;

@@ -54,13 +54,6 @@ class MachineState {
   bool plain = false;
 };
 
-// The functions, their handlers and their trace accounts, from functions.def.
-enum class Function : uint8_t {
-#define DOS_FUNCTION(number, name, what) k##name = number,
-#include "dos/functions.def"
-#undef DOS_FUNCTION
-};
-
 // What the trace needs to know of one finished call.
 struct Call {
   const MachineState& state;
@@ -73,7 +66,7 @@ struct Call {
 // A handler reads its inputs from the registers and answers with AX or a DOS error; it may set
 // other output registers itself (BX of a refused 48h, DX of 42h). AX and the carry flag are set
 // from its answer by Interrupt21 alone.
-#define DOS_FUNCTION(number, name, what)                     \
+#define DOS_FUNCTION(number, name, fails)                    \
   ErrorOr<uint16_t> Do##name(MachineState& s, Registers& r); \
   std::string Account##name(const Call& c);
 #include "dos/functions.def"

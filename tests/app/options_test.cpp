@@ -5,6 +5,7 @@
 
 #include <variant>
 
+#include "dos/fail_rules.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -128,6 +129,32 @@ TEST(Options, UsageErrors) {
     EXPECT_FALSE(m.empty());
     EXPECT_EQ(m.find('\n'), std::string::npos);
   }
+}
+
+// The functions --fail accepts come from the layer's list of functions: the check, the usage
+// error, the help and the README all give the same ones.
+TEST(Options, FailNamesTheFunctionsOfTheLayersList) {
+  const std::string listed = dos::FailRules::Failable();
+  EXPECT_EQ(listed, "3C 3D 3E 3F 40 42 48 4A");
+  const app::Parsed p = Parse({"--fail", "4C"});
+  ASSERT_TRUE(std::holds_alternative<app::UsageError>(p));
+  EXPECT_NE(std::get<app::UsageError>(p).message.find("one of " + listed + " "), std::string::npos);
+  EXPECT_NE(std::string(app::HelpText()).find("(" + listed + ";"), std::string::npos);
+  const std::string readme = support::ReadHostFile(std::string(CATCONV_SOURCE_DIR) + "/README.md");
+  EXPECT_NE(readme.find("one of " + listed + "."), std::string::npos);
+}
+
+// So does the longest command tail.
+TEST(Options, TheLongestTailIsTheLayers) {
+  const std::string longest = std::to_string(dos::kMaxCommandTail);
+  EXPECT_TRUE(std::holds_alternative<dos::MachineConfig>(
+      Parse({"--tail", std::string(dos::kMaxCommandTail, 'a')})));
+  const app::Parsed p = Parse({"--tail", std::string(dos::kMaxCommandTail + 1, 'a')});
+  ASSERT_TRUE(std::holds_alternative<app::UsageError>(p));
+  EXPECT_EQ(std::get<app::UsageError>(p).message, "command tail longer than " + longest + " bytes");
+  EXPECT_NE(std::string(app::HelpText()).find("at most " + longest + " bytes"), std::string::npos);
+  const std::string readme = support::ReadHostFile(std::string(CATCONV_SOURCE_DIR) + "/README.md");
+  EXPECT_NE(readme.find("longer than " + longest + " bytes"), std::string::npos);
 }
 
 }  // namespace

@@ -101,7 +101,7 @@ dos::MachineConfig Sandbox::Prepare(const RunInput& c, const std::string* image)
     WriteHostFile(medium + "/IMAGE.ISO", *image);
     config.drives['E'] = medium + "/IMAGE.ISO";
   }
-  config.commandTail = c.tail.substr(0, 126);
+  config.commandTail = c.tail.substr(0, dos::kMaxCommandTail);
   static constexpr uint8_t kFailing[] = {0x3C, 0x3D, 0x3E, 0x3F, 0x40, 0x42, 0x48, 0x4A};
   for (size_t i = 0; i + 3 <= c.faults.size() && i < 3 * 8; i += 3) {
     const auto b = [&](size_t k) { return static_cast<uint8_t>(c.faults[i + k]); };
@@ -228,7 +228,7 @@ std::string RunShapeProblem(const RunResult& r, const std::string& tail) {
   // is checked, and that no line is anything else.
   std::string ignored;
   bool first = true;
-  for (char ch : tail.substr(0, 126)) {
+  for (char ch : tail.substr(0, dos::kMaxCommandTail)) {
     if (!((ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z'))) continue;
     if (!first) ignored += "Character ignored: " + std::string(1, ch) + "\r\n";
     first = false;

@@ -13,7 +13,7 @@
 namespace faults {
 
 struct RunInput {
-  std::string tail;        // the command tail, at most 126 bytes are used
+  std::string tail;        // the command tail, at most dos::kMaxCommandTail bytes are used
   std::string list;        // E:DIR
   std::string first;       // E:A.DIR
   std::string second;      // E:B.DIR, held as b.dir
