@@ -68,13 +68,6 @@ std::vector<std::string> MatchingEntries(const std::vector<std::string>& entries
   return exact;
 }
 
-std::optional<std::string> MatchPart(const std::vector<std::string>& entries,
-                                     std::string_view part) {
-  std::vector<std::string> all = MatchingEntries(entries, part);
-  if (all.empty()) return std::nullopt;
-  return all.front();
-}
-
 std::string NewFileName(std::string_view part) {
   std::string name(WithoutTrailingDot(part));
   for (char& c : name) c = UpperAscii(c);

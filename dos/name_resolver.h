@@ -52,14 +52,9 @@ struct ResolvedName {
 ErrorOr<ResolvedName> ResolveDosPath(DirectoryListing& listing, const std::string& root,
                                      const DosParts& parts);
 
-// The entry that a DOS name part means: A-Z match a-z (bytes 128-255 only themselves); an
-// exact match wins, otherwise the first match in byte order. A part ending in a full stop is
-// the part without it.
-std::optional<std::string> MatchPart(const std::vector<std::string>& entries,
-                                     std::string_view part);
-
 // Every entry that a DOS name part matches, the preferred first: exact matches, then the
-// others in byte order.
+// others in byte order. A-Z match a-z (bytes 128-255 only themselves); a part ending in a full
+// stop is the part without it.
 std::vector<std::string> MatchingEntries(const std::vector<std::string>& entries,
                                          std::string_view part);
 

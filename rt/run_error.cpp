@@ -96,8 +96,4 @@ void RaiseMissingRoutine(Program& p) {
   RunError(p, 'M', true, "Missing routine called");
 }
 
-void RaiseOverflow(Program& p) {
-  RunError(p, 'O', true);
-}
-
 }  // namespace rt

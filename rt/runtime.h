@@ -26,9 +26,8 @@ void CheckStack(Program& p);
 // Error reports. RunError returns only for a continuable failure answered with Y.
 void RunError(Program& p, char letter, bool continuable, std::string_view message = {});
 bool AskContinue(Program& p);
-// The two letters of the family that no operation of this system raises.
+// A letter of the family that no operation of this system raises, kept for its message.
 void RaiseMissingRoutine(Program& p);  // M, "Missing routine called", continuable
-void RaiseOverflow(Program& p);        // O, continuable, no message
 
 // DOS calls of the file layer: records LastDosFunction and, on failure, LastDosError.
 // Returns true when DOS set carry. Inline: it stands in every 128-byte read and write.

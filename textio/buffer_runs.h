@@ -17,7 +17,7 @@ namespace textio {
 
 // The bytes that a text file's fetch passes on unchanged as the look-ahead.
 inline bool IsOrdinary(uint8_t c) {
-  return c != kLineEndCR && c != kLineEndLF && c != 0x1A;
+  return c != kLineEndCR && c != kLineEndLF && c != kCtrlZ;
 }
 
 // The fields of a block through one pointer, for blocks that do not run past the end of their

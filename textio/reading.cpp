@@ -9,8 +9,6 @@
 namespace textio {
 namespace {
 
-constexpr uint8_t kCtrlZ = 0x1A;
-
 [[noreturn]] void FatalIoError(rt::Program& p, uint8_t code, dos::FarPtr file) {
   rt::ReportIoError(p, code, false, file);
   std::abort();  // a fatal report does not return

@@ -26,6 +26,8 @@ enum : uint8_t {
 };
 
 enum : uint8_t { kLineEndNone = 0, kLineEndCR = 0x0D, kLineEndLF = 0x0A };
+// Ends a text file's data: no byte after it is read.
+inline constexpr uint8_t kCtrlZ = 0x1A;
 
 // The routine fields hold one of these numbers; the file layer dispatches on them.
 enum class Routine : uint16_t {

@@ -6,6 +6,7 @@
 #include "rt/program.h"
 #include "rt/pstring.h"
 #include "textio/text_file.h"
+#include "tool/catalogue_format.h"
 #include "tool/fast_path/fast_path.h"
 
 namespace tool {

@@ -18,9 +18,9 @@ constexpr uint16_t kSourceFile = 4;
 constexpr uint16_t kTargetFile = 8;
 constexpr uint16_t kFrameBytes = 12;
 
-constexpr uint8_t kTab = 9;
-constexpr uint8_t kLastSeparator = 32;  // every byte up to the blank separates names
-constexpr uint8_t kEntryTextLength = 80;
+// The catalogue's format, shared with the fast path (tool/catalogue_format.h): kTab, the
+// separators up to kLastSeparator, and kEntryTextLength, the characters of a text that a copy
+// keeps.
 
 // SourcePath holds the letter and the colon in front of the name, so a listed name may have
 // at most 78 characters to fit both strings.

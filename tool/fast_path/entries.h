@@ -7,6 +7,7 @@
 #include "textio/buffer_runs.h"
 #include "textio/files.h"
 #include "textio/statement_states.h"
+#include "tool/catalogue_format.h"
 #include "tool/catconv.h"
 #include "tool/fast_path/entry_scan.h"
 #include "tool/fast_path/whole_lines.h"
@@ -16,9 +17,8 @@ namespace entries {
 
 using textio::RawBlock;
 
-inline constexpr uint8_t kCR = 0x0D, kLF = 0x0A, kCtrlZ = 0x1A;
-inline constexpr uint8_t kLastSeparator = 32;
-inline constexpr uint8_t kEntryTextLength = 80;
+inline constexpr uint8_t kCR = textio::kLineEndCR, kLF = textio::kLineEndLF;
+using textio::kCtrlZ;
 
 // How much of the next entry lies in the source's buffer.
 enum class Found {

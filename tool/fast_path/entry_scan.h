@@ -8,7 +8,11 @@
 #include <emmintrin.h>
 #endif
 
+#include "tool/catalogue_format.h"
+
 namespace tool {
+
+static_assert(kLastSeparator == ' ', "Classify16 takes the bytes up to the blank as separators");
 
 // Bit i stands for byte i of the sixteen.
 struct ByteClasses {

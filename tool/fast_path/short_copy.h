@@ -8,6 +8,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "tool/catalogue_format.h"
+
 namespace tool {
 
 // Sixteen bytes in one load and one store.
@@ -90,6 +92,7 @@ template <uint32_t kMoves>
 }
 
 // Eighty bytes in five moves: a text's worth, where both sides have room for all of them.
+static_assert(kEntryTextLength == 5 * 16, "MoveText and CopyText move a text in five moves");
 [[gnu::always_inline]] inline void MoveText(uint8_t* to, const uint8_t* from) {
   MoveSixteens<5>(to, from);
 }

@@ -97,7 +97,7 @@ inline void DigitsBefore(uint32_t magnitude, uint8_t* end) {
     CopyUpTo16(o, parts.number, number);
   }
   o += number;
-  o[0] = 9;  // TAB
+  o[0] = kTab;
   o[1] = letter;
   o[2] = ':';
   o += parts.prefixed ? 3 : 1;
