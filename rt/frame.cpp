@@ -8,20 +8,20 @@
 namespace rt {
 
 Frame::Frame(Program& p, uint16_t bytes)
-    : p_(p), segment_(p.StackSegment), low_(0), high_(p.StackPointer) {
-  if (bytes > p.StackPointer) RunError(p, 'S', false);
-  low_ = static_cast<uint16_t>(p.StackPointer - bytes);
-  p.StackPointer = low_;
+    : p_(p), segment_(p.stackSegment), low_(0), high_(p.stackPointer) {
+  if (bytes > p.stackPointer) RunError(p, 'S', false);
+  low_ = static_cast<uint16_t>(p.stackPointer - bytes);
+  p.stackPointer = low_;
   CheckStack(p);
   std::memset(p.memory.At({low_, segment_}), 0, bytes);
 }
 
 Frame::~Frame() {
-  p_.StackPointer = high_;
+  p_.stackPointer = high_;
 }
 
 void CheckStack(Program& p) {
-  if (p.StackPointer < p.StackLimit) RunError(p, 'S', false);
+  if (p.stackPointer < p.StackLimit) RunError(p, 'S', false);
 }
 
 }  // namespace rt

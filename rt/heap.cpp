@@ -65,7 +65,7 @@ uint16_t NewHeapSegment(Program& p, uint16_t size) {
   uint32_t withHeader = uint32_t{size} + 13u;
   if (withHeader > 0xFFFFu) RunError(p, 'H', false);
   uint16_t needed = static_cast<uint16_t>(withHeader / 16u + 2u);
-  uint16_t ask = (p.HeapAnchor == 0 && needed <= kFirstRequest) ? kFirstRequest : kLaterRequest;
+  uint16_t ask = (p.heapAnchor == 0 && needed <= kFirstRequest) ? kFirstRequest : kLaterRequest;
   uint16_t piece = 0, obtained = 0;
   if (!ObtainFromDos(p, ask, piece, obtained) || obtained < needed) RunError(p, 'H', false);
 
@@ -82,10 +82,10 @@ uint16_t NewHeapSegment(Program& p, uint16_t size) {
   h.W(kHeaderBytes + kPieceNext, 0);
   h.W(kHeaderBytes + kPieceSize, static_cast<uint16_t>(paragraphs * 16u - kHeaderBytes));
 
-  if (p.HeapAnchor == 0) {
-    p.HeapAnchor = segment;
+  if (p.heapAnchor == 0) {
+    p.heapAnchor = segment;
   } else {
-    uint16_t last = p.HeapAnchor;
+    uint16_t last = p.heapAnchor;
     while (p.memory.Read16({kNextSegment, last}) != 0) last = p.memory.Read16({kNextSegment, last});
     p.memory.Write16({kNextSegment, last}, segment);
   }
@@ -97,7 +97,7 @@ uint16_t NewHeapSegment(Program& p, uint16_t size) {
 dos::FarPtr HeapAllocate(Program& p, uint16_t size) {
   if (size < kMinBlock) size = kMinBlock;
   dos::FarPtr block;
-  for (uint16_t s = p.HeapAnchor; s != 0; s = p.memory.Read16({kNextSegment, s})) {
+  for (uint16_t s = p.heapAnchor; s != 0; s = p.memory.Read16({kNextSegment, s})) {
     if (TakeFrom(p.memory, s, size, block)) return block;
   }
   uint16_t segment = NewHeapSegment(p, size);
@@ -108,7 +108,7 @@ dos::FarPtr HeapAllocate(Program& p, uint16_t size) {
 
 void HeapRelease(Program& p, dos::FarPtr block, uint16_t size) {
   if (size < kMinBlock) size = kMinBlock;
-  uint16_t s = p.HeapAnchor;
+  uint16_t s = p.heapAnchor;
   while (s != 0 && s != block.segment) s = p.memory.Read16({kNextSegment, s});
   if (s == 0) RunError(p, 'P', false);
 

@@ -19,6 +19,9 @@ struct Statement {
   dos::FarPtr file;  // the statement's TextFile block
 };
 
+// The fields that stand for the system's program-wide values keep the names the system gives
+// them (ProgramPrefix, ExitCode, FileList, StatementStack, ...); the run-time's own bookkeeping
+// beside them is named in lower camel case (dataSegment, statementCount, ...).
 struct Program {
   explicit Program(dos::Machine& m) : machine(m), memory(m.Memory()) {}
 
@@ -39,9 +42,9 @@ struct Program {
 
   // Start-up and termination.
   uint16_t ProgramPrefix = 0;
-  uint16_t DataSegment = 0;
-  uint16_t StackSegment = 0;  // the modelled SS:SP of the running program
-  uint16_t StackPointer = 0;
+  uint16_t dataSegment = 0;
+  uint16_t stackSegment = 0;  // the modelled SS:SP of the running program
+  uint16_t stackPointer = 0;
   uint16_t StackLimit = 0;
   uint16_t ProgramEnd = 0;
   bool stackMoveFailed = false;
@@ -56,7 +59,7 @@ struct Program {
   uint32_t CallerLocation = 0;
 
   // The heap: the first heap segment of the chain, 0 while no memory came from DOS.
-  uint16_t HeapAnchor = 0;
+  uint16_t heapAnchor = 0;
 
   // The file layer.
   dos::FarPtr FileList;  // newest block first
@@ -83,7 +86,7 @@ struct Program {
     StatementStack[statementCount] = {kind, file};
   }
 
-  dos::FarPtr Data(uint16_t offset) const { return {offset, DataSegment}; }
+  dos::FarPtr Data(uint16_t offset) const { return {offset, dataSegment}; }
 };
 
 }  // namespace rt

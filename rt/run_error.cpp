@@ -17,7 +17,7 @@ void WriteToErrorHandle(Program& p, uint16_t offset, uint16_t count) {
   r.ax = 0x4000;
   r.bx = 2;
   r.cx = count;
-  r.ds = p.DataSegment;
+  r.ds = p.dataSegment;
   r.dx = offset;
   p.machine.Interrupt21(r);
 }

@@ -14,24 +14,24 @@ constexpr std::string_view kDos1Message = "DOS 2.0 or later required$";
 // DOS starts an executable with SS:SP in a segment of its own; the stack is re-expressed
 // relative to the data segment, so that one segment covers the data and the stack.
 void MoveStack(Program& p, const dos::EntryState& entry) {
-  p.StackSegment = entry.ss;
-  p.StackPointer = entry.sp;
-  uint32_t top = (uint32_t{entry.ss} - p.DataSegment) * 16u + entry.sp;
-  if (entry.ss < p.DataSegment || top > 0xFFFFu) {
+  p.stackSegment = entry.ss;
+  p.stackPointer = entry.sp;
+  uint32_t top = (uint32_t{entry.ss} - p.dataSegment) * 16u + entry.sp;
+  if (entry.ss < p.dataSegment || top > 0xFFFFu) {
     p.stackMoveFailed = true;
     return;
   }
-  uint16_t bottom = static_cast<uint16_t>((entry.ss - p.DataSegment) * 16u);
-  p.StackSegment = p.DataSegment;
-  p.StackPointer = static_cast<uint16_t>(top);
+  uint16_t bottom = static_cast<uint16_t>((entry.ss - p.dataSegment) * 16u);
+  p.stackSegment = p.dataSegment;
+  p.stackPointer = static_cast<uint16_t>(top);
   p.StackLimit = static_cast<uint16_t>(bottom + 256u);
-  p.ProgramEnd = static_cast<uint16_t>(p.DataSegment + (top + 15u) / 16u);
+  p.ProgramEnd = static_cast<uint16_t>(p.dataSegment + (top + 15u) / 16u);
 }
 
 }  // namespace
 
 void StartUp(Program& p, const dos::EntryState& entry, const std::function<void()>& programEntry) {
-  p.DataSegment = entry.loadSegment;
+  p.dataSegment = entry.loadSegment;
   p.ProgramPrefix = entry.programPrefix;
   p.stackMoveFailed = false;
   MoveStack(p, entry);
@@ -55,7 +55,7 @@ void InitSystem(Program& p) {
     std::memcpy(p.memory.At(p.Data(data::kDos1Message)), kDos1Message.data(), kDos1Message.size());
     dos::Registers w;
     w.ax = 0x0900;
-    w.ds = p.DataSegment;
+    w.ds = p.dataSegment;
     w.dx = data::kDos1Message;
     p.machine.Interrupt21(w);
     p.machine.FarJump({0, p.ProgramPrefix});
@@ -77,7 +77,7 @@ void InitSystem(Program& p) {
   p.machine.Interrupt21(m);
   if (m.carry) RunError(p, 'I', false);
 
-  p.HeapAnchor = 0;
+  p.heapAnchor = 0;
 }
 
 void CloseAllFiles(Program& p) {

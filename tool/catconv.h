@@ -11,6 +11,8 @@
 
 namespace tool {
 
+// The program's variables, named as the program names them; the scan position has no name
+// there and is named as the run-time's own bookkeeping is (rt/program.h).
 struct ToolVariables {
   rt::PString<80> CommandTail;
   uint8_t DriveLetter = ' ';

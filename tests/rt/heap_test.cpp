@@ -38,9 +38,9 @@ TEST(Heap, TheFirstBlockComesFromA4KPieceAndIsCutFromItsEnd) {
   Pieces after;
   uint16_t header[3] = {};
   auto o = RunHeap([&](rt::Program& p) {
-    EXPECT_EQ(p.HeapAnchor, 0);  // nothing from DOS before the first block
+    EXPECT_EQ(p.heapAnchor, 0);  // nothing from DOS before the first block
     first = rt::HeapAllocate(p, 80);
-    anchor = p.HeapAnchor;
+    anchor = p.heapAnchor;
     after = FreePieces(p, anchor);
     second = rt::HeapAllocate(p, 1);  // taken as 4 bytes
     header[0] = p.memory.Read16({0, anchor});
@@ -66,7 +66,7 @@ TEST(Heap, APieceOneToThreeBytesTooBigIsPassedOver) {
   Pieces before, after;
   auto o = RunHeap([&](rt::Program& p) {
     rt::HeapAllocate(p, 80);
-    anchor = p.HeapAnchor;
+    anchor = p.heapAnchor;
     rt::HeapAllocate(p, 3970);  // leaves one piece of 20 bytes at offset 10
     before = FreePieces(p, anchor);
     for (uint16_t size : {17, 18, 19, 16, 4}) got.push_back(rt::HeapAllocate(p, size));
@@ -100,9 +100,9 @@ TEST(Heap, ReleasedNeighboursBecomeOnePiece) {
       for (dos::FarPtr& b : blocks) b = rt::HeapAllocate(p, 80);
       for (size_t i = 0; i < c.releases.size(); ++i) {
         rt::HeapRelease(p, blocks[c.releases[i]], 80);
-        if (i == 1) middle = FreePieces(p, p.HeapAnchor);
+        if (i == 1) middle = FreePieces(p, p.heapAnchor);
       }
-      end = FreePieces(p, p.HeapAnchor);
+      end = FreePieces(p, p.heapAnchor);
     });
     ASSERT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(end, (Pieces{{10, 4070}}));
@@ -116,9 +116,9 @@ TEST(Heap, ReleasedNeighboursBecomeOnePiece) {
     rt::HeapAllocate(p, 80);  // keeps c away from the big piece
     rt::HeapRelease(p, a, 80);
     rt::HeapRelease(p, c, 80);
-    apart = FreePieces(p, p.HeapAnchor);
+    apart = FreePieces(p, p.heapAnchor);
     rt::HeapRelease(p, b, 80);
-    EXPECT_EQ(FreePieces(p, p.HeapAnchor), (Pieces{{10, 3750}, {3840, 240}}));
+    EXPECT_EQ(FreePieces(p, p.heapAnchor), (Pieces{{10, 3750}, {3840, 240}}));
   });
   ASSERT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(apart, (Pieces{{10, 3750}, {3840, 80}, {4000, 80}}));
@@ -185,7 +185,7 @@ TEST(Heap, ARefusalWithASmallerOfferIsTakenUpAndTooLittleIsH) {
   o = RunHeap(
       [&](rt::Program& p) {
         rt::HeapAllocate(p, 80);
-        anchor = p.HeapAnchor;
+        anchor = p.heapAnchor;
         rt::HeapAllocate(p, 3990);
         second = rt::HeapAllocate(p, 100);
         EXPECT_EQ(p.memory.Read16({0, anchor}), second.segment);  // chained at the end

@@ -31,7 +31,7 @@ std::string Report(const std::function<void(rt::Program&)>& raise, int* status =
 // A file block on the heap with a bound name, as the file layer has it, owned by a variable
 // at the bottom of the stack.
 dos::FarPtr NamedBlock(rt::Program& p, const std::string& name) {
-  textio::FileVar f{{static_cast<uint16_t>(p.StackLimit - 256), p.StackSegment}};
+  textio::FileVar f{{static_cast<uint16_t>(p.StackLimit - 256), p.stackSegment}};
   return system_test::Bind(p, f, name).Address();
 }
 
@@ -142,7 +142,7 @@ TEST(Reports, DosCallKeepsTheFunctionAlwaysAndTheErrorOnlyOnFailure) {
   auto o = s.Run([&](rt::Program& p) {
     dos::Registers r;
     r.ax = 0x3D00;
-    r.ds = p.DataSegment;
+    r.ds = p.dataSegment;
     r.dx = rt::data::kEmptyName;
     p.memory.Write8(p.Data(rt::data::kEmptyName), 0);
     EXPECT_TRUE(rt::DosCall(p, r));

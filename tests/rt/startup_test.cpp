@@ -38,9 +38,9 @@ TEST(StartUp, AnEmptyProgramChecksTheVersionSetsUpAndEndsWithZero) {
   bool inDevice = false, outDevice = true, noQuestion = false;
   auto o = s.Run([&](rt::Program& p) {
     seen = &p;
-    ds = p.DataSegment;
-    ss = p.StackSegment;
-    sp = p.StackPointer;
+    ds = p.dataSegment;
+    ss = p.stackSegment;
+    sp = p.stackPointer;
     limit = p.StackLimit;
     end = p.ProgramEnd;
     psp = p.ProgramPrefix;
@@ -157,21 +157,21 @@ TEST(StartUp, FramesLieOnTheStackAndTheStackCheckKeeps256Bytes) {
   uint16_t top = 0, inner = 0, after = 0;
   bool zeroed = false;
   auto o = s.Run([&](rt::Program& p) {
-    top = p.StackPointer;
+    top = p.stackPointer;
     {
-      p.memory.Write8({static_cast<uint16_t>(top - 1), p.StackSegment}, 0xEE);
+      p.memory.Write8({static_cast<uint16_t>(top - 1), p.stackSegment}, 0xEE);
       rt::Frame outer(p, 12);
       zeroed = p.memory.Read8(outer.Local(11)) == 0;
       rt::Frame nested(p, 4);
-      inner = p.StackPointer;
+      inner = p.stackPointer;
       EXPECT_TRUE(nested.Contains(nested.Local(0)));
       EXPECT_FALSE(nested.Contains(outer.Local(0)));
       EXPECT_FALSE(outer.Contains(nested.Local(3)));
     }
-    after = p.StackPointer;
+    after = p.stackPointer;
     p.CallerLocation = 0x00555;
     // What is left above the reserve of 256 bytes can be taken, not a byte more.
-    rt::Frame most(p, static_cast<uint16_t>(p.StackPointer - p.StackLimit));
+    rt::Frame most(p, static_cast<uint16_t>(p.stackPointer - p.StackLimit));
     rt::CheckStack(p);
     rt::Frame oneMore(p, 1);
   });

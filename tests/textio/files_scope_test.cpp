@@ -25,9 +25,9 @@ std::vector<dos::FarPtr> List(rt::Program& p) {
 
 uint16_t FreeBytes(rt::Program& p) {
   uint32_t sum = 0;
-  for (uint16_t at = p.memory.Read16({4, p.HeapAnchor}); at != 0;
-       at = p.memory.Read16({at, p.HeapAnchor})) {
-    sum += p.memory.Read16({static_cast<uint16_t>(at + 2), p.HeapAnchor});
+  for (uint16_t at = p.memory.Read16({4, p.heapAnchor}); at != 0;
+       at = p.memory.Read16({at, p.heapAnchor})) {
+    sum += p.memory.Read16({static_cast<uint16_t>(at + 2), p.heapAnchor});
   }
   return static_cast<uint16_t>(sum);
 }
