@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -14,6 +13,7 @@
 #include <thread>
 
 #include "collection.h"
+#include "support/pty.h"
 
 extern char** environ;
 
@@ -128,13 +128,11 @@ ChildResult RunHostProgram(const std::string& program, const std::vector<std::st
 }
 
 ChildResult RunCatconvOnTerminal(const std::vector<std::string>& args, int timeoutSeconds) {
-  int master = -1, slave = -1;
-  if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0)
-    throw std::runtime_error("openpty failed");
+  // The command sets the terminal's mode itself.
+  support::Pty terminal(false);
+  const int master = terminal.Master(), slave = terminal.Slave();
   int errPipe[2];
   if (::pipe2(errPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-  ::fcntl(master, F_SETFD, FD_CLOEXEC);
-  ::fcntl(slave, F_SETFD, FD_CLOEXEC);
   std::string binary = CatconvBinary();
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -145,7 +143,7 @@ ChildResult RunCatconvOnTerminal(const std::vector<std::string>& args, int timeo
   pid_t pid = 0;
   int rc = ::posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
-  ::close(slave);
+  terminal.CloseSlave();
   ::close(errPipe[1]);
   if (rc != 0) throw std::runtime_error("cannot start " + binary);
 
@@ -190,7 +188,6 @@ ChildResult RunCatconvOnTerminal(const std::vector<std::string>& args, int timeo
   }
   Reap(pid, deadline, r);
   ::close(errPipe[0]);
-  ::close(master);
   return r;
 }
 

@@ -1,13 +1,7 @@
 #include "collection.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <fstream>
 #include <set>
 #include <sstream>
-#include <stdexcept>
 
 namespace faults {
 namespace {
@@ -65,32 +59,6 @@ void WriteCollection(const Collection& c, const std::string& sourceDir,
   for (const Catalogue& cat : c.catalogues)
     WriteHostFile(sourceDir + "/" + cat.source, cat.content);
   WriteHostFile(currentDir + "/malvorin.dat", c.exemptions);
-}
-
-std::string ReadHostFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteHostFile(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("cannot write " + path);
-}
-
-bool HostFileExists(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0;
-}
-
-std::string MakeTempDir() {
-  const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base && *base ? base : "/tmp") + "/catconv-faults-XXXXXX";
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  return pattern;
 }
 
 }  // namespace faults

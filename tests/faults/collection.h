@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_dir.h"
+
 namespace faults {
 
 struct Catalogue {
@@ -31,9 +33,8 @@ Collection StandardCollection();
 void WriteCollection(const Collection& c, const std::string& sourceDir,
                      const std::string& currentDir);
 
-std::string ReadHostFile(const std::string& path);
-void WriteHostFile(const std::string& path, const std::string& bytes);
-bool HostFileExists(const std::string& path);
-std::string MakeTempDir();
+using support::HostFileExists;
+using support::ReadHostFile;
+using support::WriteHostFile;
 
 }  // namespace faults

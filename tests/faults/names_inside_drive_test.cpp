@@ -164,7 +164,8 @@ bool LeavesRoot(const std::string& name) {
 }
 
 TEST(NamesInsideDrive, NoNameOpensCreatesOrListsAnythingOutsideItsDrive) {
-  const std::string root = MakeTempDir();
+  const support::TempDir dir("faults");
+  const std::string root = dir.Path();
   const std::string parent = root + "/parent";
   // The drives, and around them bait with the names that a name leaving its drive would hit.
   fs::create_directories(parent + "/drive/SUB");
@@ -230,7 +231,6 @@ TEST(NamesInsideDrive, NoNameOpensCreatesOrListsAnythingOutsideItsDrive) {
                                            "DRIVE", "C.DIR", "\x80\xff", "NEWFILE"}));
   for (size_t i = 0; i < problems.size() && i < 30; ++i) ADD_FAILURE() << problems[i];
   EXPECT_EQ(problems.size(), 0u);
-  fs::remove_all(root);
 }
 
 }  // namespace

@@ -1,15 +1,9 @@
 #include "sandbox.h"
 
 #include <fcntl.h>
-#include <pty.h>
 #include <signal.h>
-#include <termios.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
@@ -19,6 +13,7 @@
 #include "collection.h"
 #include "dos/machine.h"
 #include "report_shape.h"
+#include "support/pty.h"
 #include "tool/catconv.h"
 
 namespace faults {
@@ -62,18 +57,10 @@ void Clean(const std::string& dir, std::initializer_list<std::string_view> kept)
   for (const fs::path& p : extra) fs::remove_all(p);
 }
 
-// The runs write and remove files many thousand times a second: memory is the place for that.
-std::string MakeSandboxDir() {
-  const char* base = std::getenv("TMPDIR");
-  std::string dir = base && *base ? base : fs::is_directory("/dev/shm") ? "/dev/shm" : "/tmp";
-  dir += "/catconv-fuzz-XXXXXX";
-  if (::mkdtemp(dir.data()) == nullptr) Fail("cannot make " + dir);
-  return dir;
-}
-
 }  // namespace
 
-Sandbox::Sandbox() : root_(MakeSandboxDir()) {
+// The runs write and remove files many thousand times a second: memory is the place for that.
+Sandbox::Sandbox() : dir_("fuzz", support::kInMemory), root_(dir_.Path()) {
   deepest_ = root_;
   for (int i = 0; i < kLevels; ++i) deepest_ += "/d";
   fs::create_directories(deepest_ + "/medium");
@@ -81,10 +68,7 @@ Sandbox::Sandbox() : root_(MakeSandboxDir()) {
   for (const char* file : {"/stdin", "/stdout", "/stderr"}) WriteHostFile(root_ + file, "");
 }
 
-Sandbox::~Sandbox() {
-  std::error_code ignored;
-  fs::remove_all(root_, ignored);
-}
+Sandbox::~Sandbox() = default;
 
 dos::MachineConfig Sandbox::Prepare(const RunInput& c, const std::string* image) {
   const std::string medium = deepest_ + "/medium", current = deepest_ + "/current";
@@ -151,32 +135,14 @@ RunResult Sandbox::Run(const RunInput& c, const std::string* image) {
 
 RunResult Sandbox::RunOnTerminal(const RunInput& c) {
   dos::MachineConfig config = Prepare(c, nullptr);
-  int master = -1, slave = -1;
-  if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) Fail("openpty failed");
-  termios mode{};
-  ::tcgetattr(slave, &mode);
-  ::cfmakeraw(&mode);
-  ::tcsetattr(slave, TCSANOW, &mode);
-  // The fuzzer's timer signal may interrupt the write, or cut it short.
-  const std::string typed = c.keys.substr(0, 256) + "\x03";
-  for (size_t done = 0; done < typed.size();) {
-    const ssize_t n = ::write(master, typed.data() + done, typed.size() - done);
-    if (n > 0) {
-      done += static_cast<size_t>(n);
-    } else if (n == 0 || errno != EINTR) {
-      Fail(std::string("cannot type the keys: ") + std::strerror(errno));
-    }
-  }
-  config.hostStdin = slave;
-  config.hostStdout = slave;
+  // The fuzzer's timer signal may interrupt the typing, or cut a write short.
+  support::Pty terminal;
+  terminal.Type(c.keys.substr(0, 256) + "\x03");
+  config.hostStdin = terminal.Slave();
+  config.hostStdout = terminal.Slave();
   RunResult r;
   Execute(config, r);
-  ::fcntl(master, F_SETFL, O_NONBLOCK);
-  char buf[4096];
-  for (ssize_t n; (n = ::read(master, buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR);)
-    if (n > 0) r.out.append(buf, static_cast<size_t>(n));
-  ::close(slave);
-  ::close(master);
+  r.out = terminal.Screen();
   return r;
 }
 

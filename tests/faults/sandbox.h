@@ -9,6 +9,7 @@
 #include <string>
 
 #include "dos/machine_config.h"
+#include "support/temp_dir.h"
 
 namespace faults {
 
@@ -56,6 +57,7 @@ class Sandbox {
   dos::MachineConfig Prepare(const RunInput& c, const std::string* image);
   void Execute(const dos::MachineConfig& config, RunResult& r);
 
+  support::TempDir dir_;
   std::string root_;
   std::string deepest_;
 };

@@ -5,7 +5,7 @@
 
 namespace faults {
 
-Workspace::Workspace(bool image) : collection_(StandardCollection()), root_(MakeTempDir()) {
+Workspace::Workspace(bool image) : collection_(StandardCollection()), root_(dir_.Path()) {
   source_ = root_ + "/medium";
   std::filesystem::create_directory(source_);
   WriteCollection(collection_, source_, root_);
@@ -19,10 +19,7 @@ Workspace::Workspace(bool image) : collection_(StandardCollection()), root_(Make
   }
 }
 
-Workspace::~Workspace() {
-  std::error_code ignored;
-  std::filesystem::remove_all(root_, ignored);
-}
+Workspace::~Workspace() = default;
 
 Workspace::Case Workspace::NewCase(const std::string& name) const {
   Case c{root_ + "/" + name, root_ + "/" + name + "/current"};

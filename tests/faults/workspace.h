@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "collection.h"
+#include "support/temp_dir.h"
 
 namespace faults {
 
@@ -40,6 +41,7 @@ class Workspace {
 
  private:
   Collection collection_;
+  support::TempDir dir_{"faults"};
   std::string root_;
   std::string source_;
   std::string image_;  // the image's bytes, when drive E is one

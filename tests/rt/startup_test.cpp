@@ -118,8 +118,8 @@ system_test::Outcome RunOwnEntry(const std::function<void(dos::MachineConfig&)>&
   }
   close(out);
   close(err);
-  o.err = system_test::ReadHost(errPath);
-  o.trace = system_test::ReadHost(trace);
+  o.err = support::ReadHostFile(errPath);
+  o.trace = support::ReadHostFile(trace);
   unlink(errPath);
   return o;
 }

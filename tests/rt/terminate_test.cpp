@@ -101,7 +101,7 @@ TEST(Terminate, AFullDiscWhileClosingIsReportedAndTheOtherFilesAreCompleted) {
   EXPECT_EQ(o.err,
             "\r\nError R at address 00999\r\n\r\nDisc fullA.TXT\r\nError F at address 00999\r\n");
   EXPECT_EQ(s.Read("A.TXT"), std::string(128, 'a'));
-  EXPECT_EQ(system_test::ReadHost(d / "B.TXT"), std::string(130, 'b') + "\r\n");
+  EXPECT_EQ(support::ReadHostFile(d / "B.TXT"), std::string(130, 'b') + "\r\n");
   // A's handle is closed without a second write.
   EXPECT_EQ(TraceLines(o.trace, "4000 handle 6").size(), 2u) << o.trace;
   EXPECT_EQ(TraceLines(o.trace, "3E00 close handle 6").size(), 1u) << o.trace;

@@ -1,5 +1,6 @@
 #include "pty.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -7,11 +8,60 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <stdexcept>
 #include <thread>
 
 namespace support {
+
+Pty::Pty(bool raw) {
+  if (openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0) {
+    throw std::runtime_error("openpty failed");
+  }
+  fcntl(master_, F_SETFD, FD_CLOEXEC);
+  fcntl(slave_, F_SETFD, FD_CLOEXEC);
+  if (raw) {
+    termios t;
+    tcgetattr(slave_, &t);
+    cfmakeraw(&t);
+    tcsetattr(slave_, TCSANOW, &t);
+  }
+}
+
+Pty::~Pty() {
+  close(master_);
+  CloseSlave();
+}
+
+void Pty::Type(std::string_view keys) {
+  for (size_t done = 0; done < keys.size();) {
+    const ssize_t n = write(master_, keys.data() + done, keys.size() - done);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+    } else if (n == 0 || errno != EINTR) {
+      throw std::runtime_error(std::string("cannot type the keys: ") + std::strerror(errno));
+    }
+  }
+}
+
+std::string Pty::Screen() {
+  std::string s;
+  const int flags = fcntl(master_, F_GETFL);
+  fcntl(master_, F_SETFL, flags | O_NONBLOCK);
+  char buf[4096];
+  for (ssize_t n; (n = read(master_, buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR);) {
+    if (n > 0) s.append(buf, static_cast<size_t>(n));
+  }
+  fcntl(master_, F_SETFL, flags);
+  return s;
+}
+
+void Pty::CloseSlave() {
+  if (slave_ >= 0) close(slave_);
+  slave_ = -1;
+}
 
 PtyChild::PtyChild(const std::function<int()>& child) {
   Start([&] { _exit(child()); });
@@ -28,20 +78,18 @@ PtyChild::PtyChild(const std::vector<std::string>& argv) {
 }
 
 void PtyChild::Start(const std::function<void()>& inChild) {
-  if (openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0) {
-    throw std::runtime_error("openpty failed");
-  }
-  tcgetattr(slave_, &initial_);
+  const int slave = pty_.Slave();
+  tcgetattr(slave, &initial_);
   pid_ = fork();
   if (pid_ < 0) throw std::runtime_error("fork failed");
   if (pid_ == 0) {
     setsid();
-    ioctl(slave_, TIOCSCTTY, 0);
-    dup2(slave_, 0);
-    dup2(slave_, 1);
-    dup2(slave_, 2);
-    close(master_);
-    if (slave_ > 2) close(slave_);
+    ioctl(slave, TIOCSCTTY, 0);
+    dup2(slave, 0);
+    dup2(slave, 1);
+    dup2(slave, 2);
+    close(pty_.Master());
+    if (slave > 2) close(slave);
     inChild();
     _exit(127);
   }
@@ -52,21 +100,17 @@ PtyChild::~PtyChild() {
     kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
   }
-  close(master_);
-  close(slave_);
 }
 
 void PtyChild::Send(const std::string& keys) {
-  if (write(master_, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) {
-    throw std::runtime_error("cannot write to the pseudo-terminal");
-  }
+  pty_.Type(keys);
 }
 
 void PtyChild::Drain(int timeoutMs) {
-  pollfd p{master_, POLLIN, 0};
+  pollfd p{pty_.Master(), POLLIN, 0};
   while (poll(&p, 1, timeoutMs) > 0 && (p.revents & POLLIN)) {
     char buf[1024];
-    const ssize_t n = read(master_, buf, sizeof buf);
+    const ssize_t n = read(pty_.Master(), buf, sizeof buf);
     if (n <= 0) break;
     output_.append(buf, static_cast<size_t>(n));
     timeoutMs = 0;
@@ -107,7 +151,7 @@ int PtyChild::Wait() {
 
 termios PtyChild::Mode() const {
   termios t{};
-  tcgetattr(slave_, &t);
+  tcgetattr(pty_.Slave(), &t);
   return t;
 }
 

@@ -1,5 +1,12 @@
 #pragma once
-// A child process whose standard input, output and error are a pseudo-terminal.
+// Pseudo-terminals for the tests: the one helper that opens them.
+//
+//   support::Pty terminal;              // raw: single keys, no echo, nothing translated
+//   config.hostStdin = terminal.Slave();
+//   terminal.Type("Y");                 // what the run reads as keys
+//   std::string shown = terminal.Screen();
+//
+// A child process whose standard input, output and error are a pseudo-terminal:
 //
 //   support::PtyChild child([] { /* runs in the child */ return status; });
 //   child.WaitForRawMode();            // the child switched the terminal to raw input
@@ -15,9 +22,33 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace support {
+
+// A pseudo-terminal, raw unless told otherwise (then as the host sets one up, for a program
+// that sets its mode itself). Both ends are closed on exec and when it goes.
+class Pty {
+ public:
+  explicit Pty(bool raw = true);
+  ~Pty();
+  Pty(const Pty&) = delete;
+  Pty& operator=(const Pty&) = delete;
+
+  int Master() const { return master_; }
+  int Slave() const { return slave_; }
+  // Types the keys: writes all of them to the master, across interruptions by signals.
+  void Type(std::string_view keys);
+  // Everything written to the terminal since the last look, without waiting for more.
+  std::string Screen();
+  // The slave end alone, once a child has it as its own.
+  void CloseSlave();
+
+ private:
+  int master_ = -1;
+  int slave_ = -1;
+};
 
 class PtyChild {
  public:
@@ -48,8 +79,7 @@ class PtyChild {
   void Start(const std::function<void()>& inChild);
   void Drain(int timeoutMs);
 
-  int master_ = -1;
-  int slave_ = -1;
+  Pty pty_{false};
   pid_t pid_ = -1;
   int status_ = -1;
   int signal_ = 0;

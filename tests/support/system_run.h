@@ -4,15 +4,11 @@
 // are host files, pipes, /dev/null or a pseudo-terminal. Header-only, so that only the tests
 // that link the system include it.
 #include <fcntl.h>
-#include <pty.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,19 +20,14 @@
 #include "rt/frame.h"
 #include "rt/program.h"
 #include "rt/runtime.h"
+#include "support/pty.h"
+#include "support/temp_dir.h"
 #include "textio/files.h"
 
 namespace system_test {
 
-inline std::string ReadHost(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-inline void WriteHost(const std::filesystem::path& path, std::string_view bytes) {
-  std::ofstream(path, std::ios::binary)
-      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+using support::ReadHostFile;
+using support::WriteHostFile;
 
 // The lines of a --trace file that start with the given AX value ("3F00").
 inline std::vector<std::string> TraceLines(const std::string& trace, std::string_view ax) {
@@ -52,43 +43,9 @@ inline std::vector<std::string> TraceLines(const std::string& trace, std::string
   return lines;
 }
 
-// A pseudo-terminal in raw mode: keys written to the master are what DOS function 01h reads,
-// and what the run writes to the terminal can be read back from the master.
-class Pty {
- public:
-  Pty() {
-    if (openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0) std::abort();
-    termios t;
-    tcgetattr(slave_, &t);
-    cfmakeraw(&t);
-    tcsetattr(slave_, TCSANOW, &t);
-  }
-  ~Pty() {
-    close(master_);
-    close(slave_);
-  }
-  Pty(const Pty&) = delete;
-  Pty& operator=(const Pty&) = delete;
-
-  int Slave() const { return slave_; }
-  void Type(std::string_view keys) {
-    if (write(master_, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) std::abort();
-  }
-  // Everything written to the terminal so far.
-  std::string Screen() {
-    std::string s;
-    int flags = fcntl(master_, F_GETFL);
-    fcntl(master_, F_SETFL, flags | O_NONBLOCK);
-    char buf[512];
-    for (ssize_t n; (n = read(master_, buf, sizeof buf)) > 0;)
-      s.append(buf, static_cast<size_t>(n));
-    fcntl(master_, F_SETFL, flags);
-    return s;
-  }
-
- private:
-  int master_ = -1, slave_ = -1;
-};
+// A pseudo-terminal in raw mode: keys typed are what DOS function 01h reads, and what the run
+// writes to the terminal is its Screen().
+using support::Pty;
 
 enum class Stdio { kDevNull, kFile, kPipe };
 
@@ -118,28 +75,20 @@ struct Outcome {
 
 class Scratch {
  public:
-  Scratch() {
-    char pattern[] = "/tmp/catconv-system-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) std::abort();
-    root_ = pattern;
-    std::filesystem::create_directory(Drive());
-  }
-  ~Scratch() { std::filesystem::remove_all(root_); }
-  Scratch(const Scratch&) = delete;
-  Scratch& operator=(const Scratch&) = delete;
+  Scratch() { std::filesystem::create_directory(Drive()); }
 
-  std::filesystem::path Drive() const { return root_ / "c"; }
+  std::filesystem::path Drive() const { return root() / "c"; }
   std::filesystem::path File(const std::string& name) const { return Drive() / name; }
   void Write(const std::string& name, std::string_view bytes) const {
-    WriteHost(File(name), bytes);
+    WriteHostFile(File(name), bytes);
   }
-  std::string Read(const std::string& name) const { return ReadHost(File(name)); }
+  std::string Read(const std::string& name) const { return ReadHostFile(File(name)); }
   bool Exists(const std::string& name) const { return std::filesystem::exists(File(name)); }
 
   // Runs body after InitSystem; the run ends as every run does, through termination.
   Outcome Run(const std::function<void(rt::Program&)>& body, const Options& o = {}) const {
-    std::filesystem::path outPath = root_ / "stdout", errPath = root_ / "stderr",
-                          inPath = root_ / "stdin", tracePath = root_ / "trace";
+    std::filesystem::path outPath = root() / "stdout", errPath = root() / "stderr",
+                          inPath = root() / "stdin", tracePath = root() / "trace";
     int in = -1, out = -1;
     if (o.processStdio) {
       in = dup(0);
@@ -148,7 +97,7 @@ class Scratch {
     } else if (o.in == Stdio::kDevNull) {
       in = open("/dev/null", O_RDONLY);
     } else if (o.in == Stdio::kFile) {
-      WriteHost(inPath, o.input);
+      WriteHostFile(inPath, o.input);
       in = open(inPath.c_str(), O_RDONLY);
     } else {
       int fds[2];
@@ -207,15 +156,17 @@ class Scratch {
       close(pipeRead_);
       pipeRead_ = -1;
     } else if (!o.processStdio && !outToTerminal && o.out == Stdio::kFile) {
-      result.out = ReadHost(outPath);
+      result.out = ReadHostFile(outPath);
     }
-    result.err = ReadHost(errPath);
-    result.trace = ReadHost(tracePath);
+    result.err = ReadHostFile(errPath);
+    result.trace = ReadHostFile(tracePath);
     return result;
   }
 
  private:
-  std::filesystem::path root_;
+  std::filesystem::path root() const { return dir_.Path(); }
+
+  support::TempDir dir_{"system"};
   mutable int pipeRead_ = -1;
 };
 

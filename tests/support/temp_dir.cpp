@@ -1,16 +1,29 @@
 #include "temp_dir.h"
 
 #include <stdlib.h>
+#include <sys/stat.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 
 namespace support {
+namespace {
 
-TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "catconv-XXXXXX").string();
+std::filesystem::path Base(Medium medium) {
+  const char* tmpdir = std::getenv("TMPDIR");
+  if (medium == kInMemory && !(tmpdir && *tmpdir) && std::filesystem::is_directory("/dev/shm")) {
+    return "/dev/shm";
+  }
+  return std::filesystem::temp_directory_path();
+}
+
+}  // namespace
+
+TempDir::TempDir(const std::string& what, Medium medium) {
+  std::string pattern = (Base(medium) / ("catconv-" + what + "-XXXXXX")).string();
   if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   path_ = pattern;
 }
@@ -28,12 +41,8 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path_, ec);
 }
 
-void TempDir::Write(const std::string& relative, const std::string& content) const {
-  const std::filesystem::path p = Path(relative);
-  std::filesystem::create_directories(p.parent_path());
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out << content;
-  if (!out) throw std::runtime_error("cannot write " + p.string());
+void TempDir::Write(const std::string& relative, std::string_view content) const {
+  WriteHostFile(Path(relative), content);
 }
 
 std::string TempDir::Read(const std::string& relative) const {
@@ -53,6 +62,19 @@ std::string ReadHostFile(const std::string& path) {
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+void WriteHostFile(const std::string& path, std::string_view bytes) {
+  const std::filesystem::path p = path;
+  if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path());
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+bool HostFileExists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0;
 }
 
 }  // namespace support

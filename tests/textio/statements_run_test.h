@@ -13,8 +13,8 @@
 
 namespace textio_test {
 
+using support::ReadHostFile;
 using system_test::Outcome;
-using system_test::ReadHost;
 using system_test::Scratch;
 
 inline size_t Count(const std::string& text, const std::string& what) {

@@ -108,7 +108,7 @@ Observed RunWith(bool wholeEntries, const tool_test::Files& medium,
   });
   tool::WholeEntriesOn = true;
   r.copies = w.Copies();
-  r.trace = tool_test::ReadHost(trace);
+  r.trace = support::ReadHostFile(trace);
   return r;
 }
 

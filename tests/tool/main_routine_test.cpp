@@ -90,7 +90,7 @@ TEST(CommandTailTest, EachWarningIsOneLineStatement) {
       w.Run(" e f g", "", [&](dos::MachineConfig& c) { c.tracePath = trace.string(); });
   EXPECT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(o.out, Ignored('f') + Ignored('g'));
-  std::string t = tool_test::ReadHost(trace);
+  std::string t = support::ReadHostFile(trace);
   EXPECT_EQ(tool_test::Count(t, "4000 handle 1, 22 bytes"), 2u) << t;
 }
 

@@ -3,16 +3,10 @@
 // current directory (drive C) and the medium (drive E), the standard files captured, and
 // optionally a pseudo-terminal that answers the question.
 #include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
-#include <termios.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
@@ -20,19 +14,13 @@
 
 #include "dos/machine.h"
 #include "dos/machine_config.h"
+#include "support/pty.h"
+#include "support/temp_dir.h"
 #include "tool/catconv.h"
 
 namespace tool_test {
 
-inline std::string ReadHost(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-inline void WriteHost(const std::filesystem::path& path, const std::string& bytes) {
-  std::filesystem::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+using support::ReadHostFile;
 
 inline size_t Count(const std::string& text, const std::string& what) {
   size_t n = 0;
@@ -51,24 +39,18 @@ using Files = std::map<std::string, std::string>;  // host path (with /) to byte
 class Workspace {
  public:
   Workspace() {
-    char pattern[] = "/tmp/catconv-tool-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) std::abort();
-    root_ = pattern;
     std::filesystem::create_directory(Current());
     std::filesystem::create_directory(Medium());
   }
-  ~Workspace() { std::filesystem::remove_all(root_); }
-  Workspace(const Workspace&) = delete;
-  Workspace& operator=(const Workspace&) = delete;
 
-  std::filesystem::path Current() const { return root_ / "c"; }
-  std::filesystem::path Medium() const { return root_ / "e"; }
+  std::filesystem::path Current() const { return root() / "c"; }
+  std::filesystem::path Medium() const { return root() / "e"; }
 
   void OnMedium(const Files& files) const {
-    for (const auto& [name, bytes] : files) WriteHost(Medium() / name, bytes);
+    for (const auto& [name, bytes] : files) support::WriteHostFile(Medium() / name, bytes);
   }
   void InCurrent(const Files& files) const {
-    for (const auto& [name, bytes] : files) WriteHost(Current() / name, bytes);
+    for (const auto& [name, bytes] : files) support::WriteHostFile(Current() / name, bytes);
   }
   // The files of the current directory other than malvorin.dat, with their bytes.
   Files Copies() const {
@@ -76,7 +58,7 @@ class Workspace {
     for (const auto& e : std::filesystem::recursive_directory_iterator(Current())) {
       if (!e.is_regular_file()) continue;
       std::string name = std::filesystem::relative(e.path(), Current()).string();
-      if (name != "malvorin.dat") found[name] = ReadHost(e.path());
+      if (name != "malvorin.dat") found[name] = ReadHostFile(e.path());
     }
     return found;
   }
@@ -84,18 +66,14 @@ class Workspace {
   // answers: when given, standard input and output are a terminal on which they are typed.
   Outcome Run(const std::string& tail, std::optional<std::string> answers = std::nullopt,
               const std::function<void(dos::MachineConfig&)>& configure = {}) const {
-    std::filesystem::path outPath = root_ / "stdout", errPath = root_ / "stderr";
-    int master = -1, in = -1, out = -1;
+    std::filesystem::path outPath = root() / "stdout", errPath = root() / "stderr";
+    std::optional<support::Pty> terminal;
+    int in = -1, out = -1;
     if (answers) {
-      int slave = -1;
-      if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) std::abort();
-      termios t;
-      tcgetattr(slave, &t);
-      cfmakeraw(&t);
-      tcsetattr(slave, TCSANOW, &t);
-      if (write(master, answers->data(), answers->size()) < 0) std::abort();
-      in = slave;
-      out = dup(slave);
+      terminal.emplace();
+      terminal->Type(*answers);
+      in = dup(terminal->Slave());
+      out = dup(terminal->Slave());
     } else {
       in = open("/dev/null", O_RDONLY);
       out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -119,24 +97,15 @@ class Workspace {
     close(in);
     close(out);
     close(err);
-    if (answers) {
-      pollfd pfd{master, POLLIN, 0};
-      char buf[4096];
-      while (poll(&pfd, 1, 0) > 0) {
-        ssize_t n = read(master, buf, sizeof buf);
-        if (n <= 0) break;
-        o.out.append(buf, static_cast<size_t>(n));
-      }
-      close(master);
-    } else {
-      o.out = ReadHost(outPath);
-    }
-    o.err = ReadHost(errPath);
+    o.out = terminal ? terminal->Screen() : ReadHostFile(outPath);
+    o.err = ReadHostFile(errPath);
     return o;
   }
 
  private:
-  std::filesystem::path root_;
+  std::filesystem::path root() const { return dir_.Path(); }
+
+  support::TempDir dir_{"tool"};
 };
 
 // The report line of a letter, up to the location's first digit: the unit of the source file
