@@ -1,11 +1,16 @@
 #pragma once
-// A drive that is a directory of the host. Names are resolved entry by entry against the
-// host's listings; symbolic links inside are followed as any host program follows them, and
-// every name that would leave the directory, through ".." or a link, is error 3.
+// A drive that is a directory of the host. Names are resolved part by part against an index
+// of each directory's entries (watched_indexes.h), or against its listing where it can have
+// none; every name is then opened beneath the drive's directory (drive_root.h), so that symbolic
+// links inside are followed as any host program follows them, and a name that would leave the
+// directory, through ".." or a link, is error 3.
+#include <map>
 #include <string>
 
 #include "dos/drive.h"
+#include "dos/drive_root.h"
 #include "dos/name_resolver.h"
+#include "dos/watched_indexes.h"
 
 namespace dos {
 
@@ -19,16 +24,21 @@ class DirectoryDrive final : public Drive, private DirectoryListing {
       const DosParts& parts, const std::function<bool(const FileIdentity&)>& mayTruncate) override;
 
  private:
+  // Directories are known by their path relative to the drive's directory ("" is the root).
   ErrorOr<std::vector<std::string>> List(const std::string& directory) override;
+  ErrorOr<std::vector<std::string>> Matching(const std::string& directory,
+                                             std::string_view part) override;
   ErrorOr<std::string> Enter(const std::string& directory, const std::string& name) override;
   bool HasExactEntry(const std::string& directory, std::string_view name) override;
 
-  // The real path of the entry `path` (an entry's name joined to a directory key, which is a
-  // real path inside the drive), when it exists and lies inside the drive.
-  enum class Where { kInside, kOutside, kMissing };
-  Where Locate(const std::string& path, std::string* real) const;
+  // The index of the directory, up to date; nullptr where it can have none.
+  NameIndex* IndexOf(const std::string& directory);
 
-  std::string root_;  // real path, no trailing "/" (except for "/" itself)
+  DriveRoot root_;
+  WatchedIndexes indexes_;
+  // Which host directory each directory path named when it was last entered: a path is entered
+  // again on every resolution that goes through it.
+  std::map<std::string, WatchedIndexes::DirectoryId> entered_;
 };
 
 }  // namespace dos

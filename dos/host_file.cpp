@@ -40,18 +40,27 @@ void HostFile::SyncWindow() {
   }
 }
 
-HostFile::HostFile(int fd, bool owned) : fd_(fd), owned_(owned) {
+namespace {
+
+struct stat StatusOf(int fd) {
   struct stat st {};
-  if (fstat(fd_, &st) == 0) {
-    device_ = S_ISCHR(st.st_mode);
-    terminal_ = device_ && isatty(fd_);
-    if (S_ISREG(st.st_mode)) {
-      identity_.key = std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
-      // The host's standard files share their position with whoever started us, so they keep
-      // the host's own position instead of one of ours.
-      positioned_ = owned_;
-      buffered_ = owned_;
-    }
+  if (fstat(fd, &st) != 0) st.st_mode = 0;  // of no kind: neither device nor regular file
+  return st;
+}
+
+}  // namespace
+
+HostFile::HostFile(int fd, bool owned) : HostFile(fd, owned, StatusOf(fd)) {}
+
+HostFile::HostFile(int fd, bool owned, const struct stat& st) : fd_(fd), owned_(owned) {
+  device_ = S_ISCHR(st.st_mode);
+  terminal_ = device_ && isatty(fd_);
+  if (S_ISREG(st.st_mode)) {
+    identity_.key = std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+    // The host's standard files share their position with whoever started us, so they keep
+    // the host's own position instead of one of ours.
+    positioned_ = owned_;
+    buffered_ = owned_;
   }
   // Left uninitialised: only bytes read from the host or handed over by the program are ever
   // looked at, and untouched pages need not become resident. The buffer starts at a page: the

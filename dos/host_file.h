@@ -11,6 +11,8 @@
 // close fail with 29.
 //
 // Devices, pipes and the host's standard files are not buffered: every call is one host call.
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -31,6 +33,8 @@ class HostFile final : public OpenFile {
 
   // Takes `fd` over (closes it at Close) when `owned`; the host's standard files are not.
   HostFile(int fd, bool owned);
+  // The same for a file whose status `st` the caller has just taken.
+  HostFile(int fd, bool owned, const struct stat& st);
   ~HostFile() override;
 
   ErrorOr<uint16_t> Read(uint8_t* dst, uint16_t count) override;

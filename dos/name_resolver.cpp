@@ -2,28 +2,16 @@
 
 #include <algorithm>
 
+#include "dos/name_match.h"
+
 namespace dos {
-namespace {
 
-char UpperAscii(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+ErrorOr<std::vector<std::string>> DirectoryListing::Matching(const std::string& directory,
+                                                             std::string_view part) {
+  ErrorOr<std::vector<std::string>> entries = List(directory);
+  if (entries.IsError()) return entries.Error();
+  return MatchingEntries(entries.Value(), part);
 }
-
-bool SameIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
-  }
-  return true;
-}
-
-// "X." is "X" to DOS; "." and ".." keep their meaning.
-std::string_view WithoutTrailingDot(std::string_view part) {
-  if (part.size() > 1 && part.back() == '.' && part != "..") part.remove_suffix(1);
-  return part;
-}
-
-}  // namespace
 
 ErrorOr<DosName> SplitDosName(std::string_view name) {
   DosName out;
@@ -99,9 +87,9 @@ ErrorOr<ResolvedName> ResolveDosPath(DirectoryListing& listing, const std::strin
       }
       // Not a directory: another entry that the part matches may be one.
     }
-    ErrorOr<std::vector<std::string>> entries = listing.List(path.back());
-    if (entries.IsError()) return DosError::kPathNotFound;
-    const std::vector<std::string> matches = MatchingEntries(entries.Value(), part);
+    ErrorOr<std::vector<std::string>> found = listing.Matching(path.back(), part);
+    if (found.IsError()) return DosError::kPathNotFound;
+    const std::vector<std::string>& matches = found.Value();
     if (last) {
       if (matches.empty()) return ResolvedName{path.back(), NewFileName(part), false, false};
       return ResolvedName{path.back(), matches.front(), true, false};

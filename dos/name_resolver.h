@@ -36,6 +36,11 @@ class DirectoryListing {
   virtual bool HasExactEntry(const std::string& /*directory*/, std::string_view /*name*/) {
     return false;
   }
+  // The entries of `directory` that the part matches, the preferred first (MatchingEntries
+  // over its listing). A drive that keeps an index of the directory (name_index.h) answers
+  // from it.
+  virtual ErrorOr<std::vector<std::string>> Matching(const std::string& directory,
+                                                     std::string_view part);
 };
 
 struct ResolvedName {

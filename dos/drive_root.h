@@ -1,0 +1,56 @@
+#pragma once
+// The host directory of a directory drive, and every open of a name beneath it.
+//
+// Names are opened relative to the directory's own descriptor with openat2 and
+// RESOLVE_BENEATH, so that the kernel keeps every step of the walk inside the drive, also when
+// another program swaps a directory on the way for a symbolic link while the walk goes on.
+// RESOLVE_BENEATH refuses every absolute link, also one that points back inside: for those
+// the link's real path is checked and then opened beneath the root again, so that a swap in
+// between still cannot lead out. A kernel without openat2 gets the check of the real path and
+// an open by the path string, as before there was openat2.
+#include <string>
+#include <vector>
+
+#include "dos/error_or.h"
+
+namespace dos {
+
+class DriveRoot {
+ public:
+  // `hostDir` must be a directory; throws std::invalid_argument otherwise.
+  explicit DriveRoot(const std::string& hostDir);
+  ~DriveRoot();
+  DriveRoot(const DriveRoot&) = delete;
+  DriveRoot& operator=(const DriveRoot&) = delete;
+
+  // Opens `path` (relative to the root, its parts separated by "/", without "." and ".."; ""
+  // is the root itself) with the flags of open(2), O_CLOEXEC added and the mode 0666 for a
+  // new file. -1 with errno on failure: EXDEV when the name leads outside the drive. `used`,
+  // when given, receives the path opened: `path` itself, or the real path an absolute link
+  // led to.
+  int Open(const std::string& path, int flags, std::string* used = nullptr) const;
+
+  // The root's descriptor, for calls that only look (fstatat).
+  int Descriptor() const { return fd_; }
+
+  // `name` in the directory at `path`, as Open takes it.
+  static std::string Join(const std::string& path, const std::string& name) {
+    return path.empty() ? name : path + "/" + name;
+  }
+
+ private:
+  std::string HostPath(const std::string& path) const;
+  // The path relative to the root of the real path of `path`, where the last part is
+  // followed only when `followLast`; -1 with errno (EXDEV when it lies outside).
+  int RealInside(const std::string& path, bool followLast, std::string* inside) const;
+  int OpenByPathString(const std::string& path, int flags, std::string* used) const;
+
+  std::string real_;  // real path, no trailing "/" (except for "/" itself)
+  int fd_ = -1;
+  bool beneath_ = false;  // the kernel has openat2
+};
+
+// The names in the directory open at `fd`, without "." and "..". Takes `fd` over.
+ErrorOr<std::vector<std::string>> ReadNames(int fd);
+
+}  // namespace dos
