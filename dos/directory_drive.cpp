@@ -58,7 +58,9 @@ ErrorOr<std::vector<std::string>> DirectoryDrive::Matching(const std::string& di
 }
 
 bool DirectoryDrive::HasExactEntry(const std::string& directory, std::string_view name) {
-  if (const NameIndex* index = IndexOf(directory)) return index->Has(name);
+  // Where there is an index, or may be one, asking it for the matches costs no more.
+  const auto id = entered_.find(directory);
+  if (id != entered_.end() && indexes_.MayWatch(id->second)) return false;
   // Only looks: whatever is opened is opened beneath the root.
   struct stat st {};
   return fstatat(root_.Descriptor(), DriveRoot::Join(directory, std::string(name)).c_str(), &st,
@@ -108,21 +110,23 @@ ErrorOr<std::unique_ptr<OpenFile>> DirectoryDrive::Create(
     fd = OpenNonBlocking(root_, path, O_RDWR | O_CREAT | O_NOFOLLOW, &st);
     // The entry found is a link to nothing: where it points is not ours to make.
     if (fd < 0 && errno == ELOOP && name.found) return DosError::kAccessDenied;
-    if (fd >= 0) {
-      if (NameIndex* index = IndexOf(name.directory)) index->Insert(name.name);
-    }
+    if (fd >= 0) indexes_.Created(entered_[name.directory], name.name);
   }
   if (fd < 0) return errno == EXDEV ? DosError::kPathNotFound : FromErrno(errno, HostOp::kWrite);
-  auto file = std::make_unique<HostFile>(fd, true, st);
-  if (S_ISDIR(st.st_mode)) return DosError::kAccessDenied;
-  if (!mayTruncate(file->Identity())) return DosError::kAccessDenied;
-  // Space of an earlier copy still being given back: the truncation of then must not cut
-  // what is written now.
-  held_space::AwaitFile(file->Identity());
-  if (S_ISREG(st.st_mode) && st.st_size != 0 && ftruncate(fd, 0) != 0) {
-    return FromErrno(errno, HostOp::kWrite);
+  const FileIdentity id = HostFile::IdentityOf(st);
+  const auto refuse = [fd](DosError e) {
+    close(fd);
+    return e;
+  };
+  if (S_ISDIR(st.st_mode) || !mayTruncate(id)) return refuse(DosError::kAccessDenied);
+  if (S_ISREG(st.st_mode)) {
+    // Space of an earlier copy still being given back: the truncation of then must not cut
+    // what is written now.
+    held_space::AwaitFile(id);
+    if (st.st_size != 0 && ftruncate(fd, 0) != 0) return refuse(FromErrno(errno, HostOp::kWrite));
+    st.st_size = 0;
   }
-  return std::unique_ptr<OpenFile>(std::move(file));
+  return std::unique_ptr<OpenFile>(std::make_unique<HostFile>(fd, true, st));
 }
 
 }  // namespace dos

@@ -34,9 +34,11 @@ void HostFile::SyncWindow() {
     window_ = buffer_ + (pos_ - bufferStart_);
     readable_ = static_cast<uint32_t>(bufferStart_ + bufferBytes_ - pos_);
   } else if (use_ == Buffer::kWriteBehind && pos_ == bufferStart_ + bufferBytes_ &&
-             !pendingError_) {
+             !pendingError_ && pos_ >= reservedStart_ && pos_ < reservedEnd_) {
+    // Only as far as space is held for it.
     window_ = buffer_ + bufferBytes_;
-    writable_ = static_cast<uint32_t>(kBufferBytes - bufferBytes_);
+    writable_ =
+        static_cast<uint32_t>(std::min<uint64_t>(kBufferBytes - bufferBytes_, reservedEnd_ - pos_));
   }
 }
 
@@ -50,13 +52,20 @@ struct stat StatusOf(int fd) {
 
 }  // namespace
 
+FileIdentity HostFile::IdentityOf(const struct stat& st) {
+  if (!S_ISREG(st.st_mode)) return {};  // devices and pipes never conflict
+  return {std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino)};
+}
+
 HostFile::HostFile(int fd, bool owned) : HostFile(fd, owned, StatusOf(fd)) {}
 
 HostFile::HostFile(int fd, bool owned, const struct stat& st) : fd_(fd), owned_(owned) {
   device_ = S_ISCHR(st.st_mode);
+  size_ = static_cast<uint64_t>(st.st_size);
+  pagesWhole_ = st.st_blksize >= static_cast<blksize_t>(kPageBytes);
   terminal_ = device_ && isatty(fd_);
   if (S_ISREG(st.st_mode)) {
-    identity_.key = std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+    identity_ = IdentityOf(st);
     // The host's standard files share their position with whoever started us, so they keep
     // the host's own position instead of one of ours.
     positioned_ = owned_;
@@ -110,7 +119,10 @@ ErrorOr<uint16_t> HostFile::HostWrite(const uint8_t* src, uint16_t count, bool a
     const ssize_t r = atPosition ? pwrite(fd_, src + done, count - done, static_cast<off_t>(pos_))
                                  : write(fd_, src + done, count - done);
     if (r > 0) {
-      if (atPosition) pos_ += static_cast<uint64_t>(r);
+      if (atPosition) {
+        pos_ += static_cast<uint64_t>(r);
+        size_ = std::max(size_, pos_);
+      }
       done = static_cast<uint16_t>(done + r);
       written_ = true;
       continue;
@@ -173,14 +185,15 @@ ErrorOr<uint16_t> HostFile::Read(uint8_t* dst, uint16_t count) {
 // the writes go straight through, so a really full disc still shows at the very write.
 bool HostFile::ReserveAt(uint64_t position) {
   if (reserveUnsupported_) return false;
-  if (position + kBufferBytes <= reservedEnd_) return true;
+  if (position >= reservedStart_ && position < reservedEnd_) return true;
   uint64_t extent = reserveStep_;
   while (true) {
     heldEnd_ = std::max(heldEnd_, position + extent);
     if (fallocate(fd_, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(position),
                   static_cast<off_t>(extent)) == 0) {
-      reservedEnd_ = std::max(reservedEnd_, position + extent);
-      reserveStep_ = std::min<uint64_t>(extent * 2, kReserveMaxBytes);
+      if (position != reservedEnd_) reservedStart_ = position;
+      reservedEnd_ = position + extent;
+      reserveStep_ = std::min<uint64_t>(extent * kReserveGrowth, kReserveMaxBytes);
       return true;
     }
     if (errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL) {
@@ -189,9 +202,9 @@ bool HostFile::ReserveAt(uint64_t position) {
     }
     // Space that other files are giving back is free once they are done: then asked again.
     if (IsDiscFull(errno) && held_space::AwaitAll()) continue;
-    if (extent == kBufferBytes) return false;
-    extent = kBufferBytes;
-    reserveStep_ = kBufferBytes;
+    if (extent == kReserveFirstBytes) return false;
+    extent = kReserveFirstBytes;
+    reserveStep_ = kReserveFirstBytes;
   }
 }
 
@@ -202,19 +215,22 @@ ErrorOr<uint16_t> HostFile::BufferedWrite(const uint8_t* src, uint16_t count) {
   }
   uint16_t done = 0;
   while (done < count) {
+    if (!ReserveAt(pos_)) {
+      // No space held for what follows: it goes straight to the host after the bytes held,
+      // which gives the short count of a full disc at this very call.
+      ErrorOrVoid back = WriteBack();
+      if (back.IsError()) return back.Error();
+      ErrorOr<uint16_t> rest = HostWrite(src + done, static_cast<uint16_t>(count - done), true);
+      if (rest.IsError()) return done > 0 ? ErrorOr<uint16_t>(done) : rest;
+      return static_cast<uint16_t>(done + rest.Value());
+    }
     if (use_ != Buffer::kWriteBehind) {
-      if (!ReserveAt(pos_)) {
-        // No space held for a buffer: the rest goes straight to the host, which gives the
-        // short count of a full disc at this very call.
-        ErrorOr<uint16_t> rest = HostWrite(src + done, static_cast<uint16_t>(count - done), true);
-        if (rest.IsError()) return done > 0 ? ErrorOr<uint16_t>(done) : rest;
-        return static_cast<uint16_t>(done + rest.Value());
-      }
       use_ = Buffer::kWriteBehind;
       bufferStart_ = pos_;
       bufferBytes_ = 0;
     }
-    const size_t n = std::min<size_t>(count - done, kBufferBytes - bufferBytes_);
+    const size_t n = std::min<uint64_t>(
+        {static_cast<uint64_t>(count - done), kBufferBytes - bufferBytes_, reservedEnd_ - pos_});
     std::memcpy(buffer_ + bufferBytes_, src + done, n);
     bufferBytes_ += n;
     pos_ += n;
@@ -260,6 +276,7 @@ ErrorOrVoid HostFile::WriteBack() {
     err = r < 0 ? errno : ENOSPC;
     break;
   }
+  size_ = std::max<uint64_t>(size_, bufferStart_ + done);
   const bool complete = done == bufferBytes_ && err == 0;
   use_ = Buffer::kEmpty;
   bufferBytes_ = 0;
@@ -280,6 +297,7 @@ ErrorOrVoid HostFile::Truncate() {
   if (r.IsError()) return r;
   DropReadAhead();
   if (ftruncate(fd_, static_cast<off_t>(pos_)) != 0) return FromErrno(errno, HostOp::kWrite);
+  size_ = pos_;
   written_ = true;
   return Unit{};
 }
@@ -317,7 +335,10 @@ ErrorOrVoid HostFile::Close() {
   if (pendingError_) result = *pendingError_;
   ErrorOrVoid back = WriteBack();
   if (back.IsError()) result = back;
-  if (heldEnd_ > 0) {
+  // A file that ends in the last page held for it holds nothing past its end.
+  const bool heldPastEnd =
+      !buffered_ || !pagesWhole_ || heldEnd_ > (size_ + kPageBytes - 1) / kPageBytes * kPageBytes;
+  if (heldEnd_ > 0 && heldPastEnd) {
     // Give back the space reserved past the end of the file, also what a reservation that
     // failed may have taken before it gave up. A file that no other handle shares is given
     // back behind the close: nothing else writes it until it is created again, which waits.

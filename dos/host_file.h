@@ -25,10 +25,13 @@ class HostFile final : public OpenFile {
  public:
   static constexpr size_t kBufferBytes = 64 * 1024;
   static constexpr size_t kPageBytes = 4096;
-  // The first and the largest extent of host space reserved ahead at once for a file being
-  // written. Most files written fit in the first: every reservation is a system call, and any
-  // space held past the end costs the host a truncation after the close, whatever its size.
-  static constexpr size_t kReserveFirstBytes = 1024 * 1024;
+  // The extents of host space reserved ahead for a file being written: the first is one page,
+  // each next one kReserveGrowth times the last, up to kReserveMaxBytes. Space held past the
+  // end of a closed file costs the host a truncation, whatever its size, while a file that ends
+  // in the page held for it holds nothing past its end; every reservation is a system call, so
+  // a long file is reserved in few large extents.
+  static constexpr size_t kReserveFirstBytes = kPageBytes;
+  static constexpr size_t kReserveGrowth = 16;
   static constexpr size_t kReserveMaxBytes = 4 * 1024 * 1024;
 
   // Takes `fd` over (closes it at Close) when `owned`; the host's standard files are not.
@@ -36,6 +39,9 @@ class HostFile final : public OpenFile {
   // The same for a file whose status `st` the caller has just taken.
   HostFile(int fd, bool owned, const struct stat& st);
   ~HostFile() override;
+
+  // The identity of the file of that status for the sharing rule: empty but for a regular file.
+  static FileIdentity IdentityOf(const struct stat& st);
 
   ErrorOr<uint16_t> Read(uint8_t* dst, uint16_t count) override;
   ErrorOr<uint16_t> Write(const uint8_t* src, uint16_t count) override;
@@ -79,6 +85,7 @@ class HostFile final : public OpenFile {
   // Writes at the file position (pwrite, moving pos_) or at the host's own (write).
   ErrorOr<uint16_t> HostWrite(const uint8_t* src, uint16_t count, bool atPosition);
   ErrorOr<uint16_t> BufferedWrite(const uint8_t* src, uint16_t count);
+  // Space held from `position` on, for one byte at least.
   bool ReserveAt(uint64_t position);
   ErrorOrVoid WriteBack();
   void DropReadAhead();
@@ -95,6 +102,7 @@ class HostFile final : public OpenFile {
   bool buffered_ = false;
   bool reserveUnsupported_ = false;
   bool written_ = false;
+  bool pagesWhole_ = false;  // the host's blocks are pages or larger
   FileIdentity identity_;
 
   uint64_t pos_ = 0;
@@ -103,8 +111,10 @@ class HostFile final : public OpenFile {
   Buffer use_ = Buffer::kEmpty;
   uint64_t bufferStart_ = 0;  // file position of buffer_[0]
   size_t bufferBytes_ = 0;
-  uint64_t reservedEnd_ = 0;  // the host holds space up to here
-  uint64_t heldEnd_ = 0;      // the end of every reservation asked for, given back after the close
+  uint64_t reservedStart_ = 0;  // the host holds space from here
+  uint64_t reservedEnd_ = 0;    // up to here
+  uint64_t size_ = 0;           // the file's size as this handle made it (while not shared)
+  uint64_t heldEnd_ = 0;  // the end of every reservation asked for, given back after the close
   uint64_t reserveStep_ = kReserveFirstBytes;  // the extent the next reservation asks for
   std::optional<DosError> pendingError_;
 

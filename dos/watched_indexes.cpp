@@ -102,6 +102,12 @@ NameIndex* WatchedIndexes::Find(const DirectoryId& id) {
   return at == watchOf_.end() ? nullptr : &byWatch_.at(at->second).names;
 }
 
+void WatchedIndexes::Created(const DirectoryId& id, std::string_view name) {
+  // The event of the create is queued already; applied later, it changes nothing.
+  const auto at = watchOf_.find(id);
+  if (at != watchOf_.end()) byWatch_.at(at->second).names.Insert(name);
+}
+
 NameIndex* WatchedIndexes::Start(int fd, DirectoryId* id) {
   struct stat st {};
   if (fstat(fd, &st) != 0) {

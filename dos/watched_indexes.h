@@ -35,6 +35,8 @@ class WatchedIndexes {
   // Watches and lists the directory open (for reading) at `fd`, which it takes over; its
   // index, or nullptr when it can have no watch. `id` receives the directory's identity.
   NameIndex* Start(int fd, DirectoryId* id);
+  // The layer itself made the entry `name`: it is in the index at once.
+  void Created(const DirectoryId& id, std::string_view name);
   // False for a directory known to have no watch to be had.
   bool MayWatch(const DirectoryId& id) const { return unwatchable_.count(id) == 0; }
 
