@@ -14,18 +14,23 @@ namespace {
 // reports a read fault rather than a missing directory.
 class ImageListing : public DirectoryListing {
  public:
-  explicit ImageListing(IsoFileSystem& fileSystem) : fileSystem_(fileSystem) {}
+  ImageListing(IsoFileSystem& fileSystem, std::map<std::string, NameIndex>& indexes)
+      : fileSystem_(fileSystem), indexes_(indexes) {}
 
   ErrorOr<std::vector<std::string>> List(const std::string& directory) override {
-    ErrorOr<const std::vector<IsoEntry>*> entries = fileSystem_.List(directory);
-    if (entries.IsError()) {
-      faulted_ = true;
-      return entries.Error();
-    }
+    ErrorOr<const std::vector<IsoEntry>*> entries = Entries(directory);
+    if (entries.IsError()) return entries.Error();
     std::vector<std::string> names;
     names.reserve(entries.Value()->size());
     for (const IsoEntry& entry : *entries.Value()) names.push_back(entry.name);
     return names;
+  }
+
+  ErrorOr<std::vector<std::string>> Matching(const std::string& directory,
+                                             std::string_view part) override {
+    const NameIndex* index = IndexOf(directory);
+    if (index == nullptr) return DosError::kReadFault;
+    return index->Matching(part);
   }
 
   ErrorOr<std::string> Enter(const std::string& directory, const std::string& name) override {
@@ -38,14 +43,12 @@ class ImageListing : public DirectoryListing {
   // versions, ISO 9660 names can repeat: a directory FOO and a file FOO.;1 are both FOO.
   const IsoEntry* Find(const std::string& directory, const std::string& name,
                        bool directoryWanted) {
-    ErrorOr<const std::vector<IsoEntry>*> entries = fileSystem_.List(directory);
-    if (entries.IsError()) {
-      faulted_ = true;
-      return nullptr;
-    }
+    const NameIndex* index = IndexOf(directory);
+    if (index == nullptr) return nullptr;
+    const std::vector<IsoEntry>& entries = *Entries(directory).Value();
     const IsoEntry* first = nullptr;
-    for (const IsoEntry& entry : *entries.Value()) {
-      if (entry.name != name) continue;
+    for (const uint32_t at : index->TagsOf(name)) {
+      const IsoEntry& entry = entries[at];
       if (entry.isDirectory == directoryWanted) return &entry;
       if (first == nullptr) first = &entry;
     }
@@ -55,7 +58,26 @@ class ImageListing : public DirectoryListing {
   bool Faulted() const { return faulted_; }
 
  private:
+  ErrorOr<const std::vector<IsoEntry>*> Entries(const std::string& directory) {
+    ErrorOr<const std::vector<IsoEntry>*> entries = fileSystem_.List(directory);
+    if (entries.IsError()) faulted_ = true;
+    return entries;
+  }
+
+  const NameIndex* IndexOf(const std::string& directory) {
+    const auto known = indexes_.find(directory);
+    if (known != indexes_.end()) return &known->second;
+    ErrorOr<const std::vector<IsoEntry>*> entries = Entries(directory);
+    if (entries.IsError()) return nullptr;
+    NameIndex index;
+    for (uint32_t i = 0; i < entries.Value()->size(); ++i) {
+      index.Insert((*entries.Value())[i].name, i);
+    }
+    return &indexes_.emplace(directory, std::move(index)).first->second;
+  }
+
   IsoFileSystem& fileSystem_;
+  std::map<std::string, NameIndex>& indexes_;
   bool faulted_ = false;
 };
 
@@ -100,7 +122,7 @@ class ImageFile : public OpenFile {
 }  // namespace
 
 ErrorOr<std::unique_ptr<OpenFile>> ImageDrive::Open(const DosParts& parts) {
-  ImageListing listing(*fileSystem_);
+  ImageListing listing(*fileSystem_, indexes_);
   ErrorOr<ResolvedName> resolved = ResolveDosPath(listing, IsoFileSystem::RootPath(), parts);
   if (listing.Faulted()) return DosError::kReadFault;
   if (resolved.IsError()) return resolved.Error();

@@ -4,11 +4,13 @@
 // else its ISO 9660 names without their version.
 #include <sys/types.h>
 
+#include <map>
 #include <memory>
 #include <string>
 
 #include "dos/drive.h"
 #include "dos/iso_file_system.h"
+#include "dos/name_index.h"
 
 namespace dos {
 
@@ -29,6 +31,9 @@ class ImageDrive : public Drive {
  private:
   std::shared_ptr<IsoFileSystem> fileSystem_;
   std::string hostIdentity_;
+  // The names of each directory looked in so far, by its path: an image never changes, so
+  // each is indexed once, when first needed. An entry's tag is its place in the listing.
+  std::map<std::string, NameIndex> indexes_;
 };
 
 // The drive for the disc in the file or device hostPath (see medium.h for the kinds). Throws
