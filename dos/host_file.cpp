@@ -2,12 +2,15 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "dos/held_space.h"
 #include "dos/host_errors.h"
@@ -44,6 +47,24 @@ void HostFile::SyncWindow() {
 
 namespace {
 
+// Whether a write to the file system holds the host space of every page it touches, from
+// then on: ext4 with blocks of a page or more (delayed allocation reserves a whole block for a
+// page written; without it, the block is allocated) and tmpfs (a page is allocated whole).
+// Asked once per device.
+bool HoldsWholePages(int fd, const struct stat& st) {
+  static std::vector<std::pair<dev_t, bool>> known;
+  for (const auto& [dev, whole] : known) {
+    if (dev == st.st_dev) return whole;
+  }
+  constexpr long kExt4 = 0xEF53, kTmpfs = 0x01021994;
+  struct statfs fs {};
+  const bool whole =
+      st.st_blksize >= static_cast<blksize_t>(HostFile::kPageBytes) && fstatfs(fd, &fs) == 0 &&
+      (static_cast<long>(fs.f_type) == kExt4 || static_cast<long>(fs.f_type) == kTmpfs);
+  known.emplace_back(st.st_dev, whole);
+  return whole;
+}
+
 struct stat StatusOf(int fd) {
   struct stat st {};
   if (fstat(fd, &st) != 0) st.st_mode = 0;  // of no kind: neither device nor regular file
@@ -62,7 +83,7 @@ HostFile::HostFile(int fd, bool owned) : HostFile(fd, owned, StatusOf(fd)) {}
 HostFile::HostFile(int fd, bool owned, const struct stat& st) : fd_(fd), owned_(owned) {
   device_ = S_ISCHR(st.st_mode);
   size_ = static_cast<uint64_t>(st.st_size);
-  pagesWhole_ = st.st_blksize >= static_cast<blksize_t>(kPageBytes);
+  pagesWhole_ = S_ISREG(st.st_mode) && HoldsWholePages(fd, st);
   terminal_ = device_ && isatty(fd_);
   if (S_ISREG(st.st_mode)) {
     identity_ = IdentityOf(st);
@@ -176,13 +197,13 @@ ErrorOr<uint16_t> HostFile::Read(uint8_t* dst, uint16_t count) {
   return done;
 }
 
-// Reserves the host space for a buffer that starts at `position`. Without the reservation a
-// full disc would only show when the buffer is written back, long after DOS's answer.
-// A file that goes on being written is reserved ahead in growing extents, so that a long copy
-// costs few reservations; the extent starts at kReserveFirstBytes and doubles up to
-// kReserveMaxBytes.
-// When the disc has no room for a whole extent, one buffer's worth is asked for; failing that,
-// the writes go straight through, so a really full disc still shows at the very write.
+// Reserves the host space for the buffer from `position` on. Without the reservation a full
+// disc would only show when the buffer is written back, long after DOS's answer. A file that
+// goes on being written is reserved ahead in growing extents (kReserveFirstBytes, then
+// kReserveGrowth times the last, up to kReserveMaxBytes), so that a long copy costs few
+// reservations and a short one holds little past its end. When the disc has no room for a
+// whole extent, one page is asked for; failing that, the writes go straight through, so a
+// really full disc still shows at the very write.
 bool HostFile::ReserveAt(uint64_t position) {
   if (reserveUnsupported_) return false;
   if (position >= reservedStart_ && position < reservedEnd_) return true;
@@ -214,6 +235,19 @@ ErrorOr<uint16_t> HostFile::BufferedWrite(const uint8_t* src, uint16_t count) {
     if (r.IsError()) return r.Error();
   }
   uint16_t done = 0;
+  if (use_ != Buffer::kWriteBehind && reservedEnd_ == 0 && pagesWhole_) {
+    // A file's first write goes straight to the host, which gives the short count of a full
+    // disc itself and holds the space of the page from then on: the rest of that page needs
+    // no reservation, and a file that ends in it none at all.
+    const uint64_t pageEnd = (pos_ / kPageBytes + 1) * kPageBytes;
+    const auto n = static_cast<uint16_t>(std::min<uint64_t>(count, pageEnd - pos_));
+    ErrorOr<uint16_t> first = HostWrite(src, n, true);
+    if (first.IsError() || first.Value() < n) return first;
+    done = n;
+    reservedStart_ = pos_;
+    reservedEnd_ = pageEnd;
+    reserveStep_ = kReserveFirstBytes * kReserveGrowth;
+  }
   while (done < count) {
     if (!ReserveAt(pos_)) {
       // No space held for what follows: it goes straight to the host after the bytes held,
