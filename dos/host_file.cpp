@@ -65,6 +65,23 @@ bool HoldsWholePages(int fd, const struct stat& st) {
   return whole;
 }
 
+// The buffers of files closed, kept for the next ones: a block freed at the top of the heap
+// goes back to the host, and the next file's would then cost two system calls and fresh pages.
+// Two files are open at a time in a conversion.
+constexpr size_t kKeptBlocks = 2;
+thread_local std::vector<std::unique_ptr<uint8_t[]>> keptBlocks;
+
+std::unique_ptr<uint8_t[]> TakeBufferBlock() {
+  if (keptBlocks.empty()) return std::unique_ptr<uint8_t[]>(new uint8_t[HostFile::kBlockBytes]);
+  std::unique_ptr<uint8_t[]> block = std::move(keptBlocks.back());
+  keptBlocks.pop_back();
+  return block;
+}
+
+void KeepBufferBlock(std::unique_ptr<uint8_t[]> block) {
+  if (keptBlocks.size() < kKeptBlocks) keptBlocks.push_back(std::move(block));
+}
+
 struct stat StatusOf(int fd) {
   struct stat st {};
   if (fstat(fd, &st) != 0) st.st_mode = 0;  // of no kind: neither device nor regular file
@@ -95,9 +112,9 @@ HostFile::HostFile(int fd, bool owned, const struct stat& st) : fd_(fd), owned_(
   // Left uninitialised: only bytes read from the host or handed over by the program are ever
   // looked at, and untouched pages need not become resident. The buffer starts at a page: the
   // host copies whole pages between it and its cache much faster so (three times, on some
-  // processors), and blocks of one size are reused from one file to the next.
+  // processors).
   if (buffered_) {
-    bufferBlock_.reset(new uint8_t[kBufferBytes + kPageBytes]);
+    bufferBlock_ = TakeBufferBlock();
     const auto at = reinterpret_cast<uintptr_t>(bufferBlock_.get());
     buffer_ = bufferBlock_.get() + (kPageBytes - at % kPageBytes) % kPageBytes;
   }
@@ -105,6 +122,7 @@ HostFile::HostFile(int fd, bool owned, const struct stat& st) : fd_(fd), owned_(
 
 HostFile::~HostFile() {
   if (fd_ >= 0) (void)Close();
+  if (bufferBlock_) KeepBufferBlock(std::move(bufferBlock_));
 }
 
 void HostFile::DropReadAhead() {

@@ -25,6 +25,7 @@ class HostFile final : public OpenFile {
  public:
   static constexpr size_t kBufferBytes = 64 * 1024;
   static constexpr size_t kPageBytes = 4096;
+  static constexpr size_t kBlockBytes = kBufferBytes + kPageBytes;  // holds a buffer at a page
   // The extents of host space reserved ahead for a file being written: the first is one page,
   // each next one kReserveGrowth times the last, up to kReserveMaxBytes. Space held past the
   // end of a closed file costs the host a truncation, whatever its size, while a file that ends
