@@ -3,13 +3,14 @@
 // going through every entry. Any kind of drive may keep one per directory it has listed; the
 // drive keeps it true to its directory. Each name carries a tag of the drive's choosing (an
 // image drive's position of the entry in its listing).
+//
+// A directory of many thousand entries is indexed, so the index is kept small and flat: the
+// names lie one after the other in one string, and an open-addressed table of 32-bit slots
+// finds them; a name erased leaves its bytes until the table is built anew.
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
-
-#include "dos/name_match.h"
 
 namespace dos {
 
@@ -31,28 +32,24 @@ class NameIndex {
 
  private:
   struct Entry {
-    std::string name;
+    uint32_t at;  // in names_
+    uint32_t length;
+    uint32_t hash;  // of the folded name
     uint32_t tag;
   };
-  // Hashed and compared by the folded name; a transparent lookup takes a string_view.
-  static std::string_view NameOf(std::string_view name) { return name; }
-  static std::string_view NameOf(const Entry& e) { return e.name; }
-  struct Hash {
-    using is_transparent = void;
-    template <typename T>
-    size_t operator()(const T& x) const {
-      return FoldedHash()(NameOf(x));
-    }
-  };
-  struct Equal {
-    using is_transparent = void;
-    template <typename A, typename B>
-    bool operator()(const A& a, const B& b) const {
-      return SameIgnoringAsciiCase(NameOf(a), NameOf(b));
-    }
-  };
+  static constexpr uint32_t kFree = 0;      // a slot never used
+  static constexpr uint32_t kErased = ~0u;  // a slot whose entry was erased
+  std::string_view NameOf(const Entry& e) const { return {names_.data() + e.at, e.length}; }
+  // Calls `seen` with the slot of every entry whose name folds as `name` does.
+  template <typename Seen>
+  void ForEachFolded(std::string_view name, uint32_t hash, Seen seen) const;
+  void Rebuild(size_t slots);
 
-  std::unordered_multiset<Entry, Hash, Equal> entries_;
+  std::string names_;
+  std::vector<Entry> entries_;
+  std::vector<uint32_t> slots_;  // 1 + the entry's index, kFree or kErased; a power of two long
+  size_t used_ = 0;              // slots not free
+  size_t live_ = 0;              // entries not erased
 };
 
 }  // namespace dos
