@@ -19,6 +19,8 @@ namespace {
 // again.
 constexpr int kWalkTries = 16;
 
+bool openat2Refused = false;
+
 int Openat2(int dirFd, const std::string& path, int flags) {
   open_how how{};
   how.flags = static_cast<uint64_t>(flags | O_CLOEXEC);
@@ -44,7 +46,7 @@ DriveRoot::DriveRoot(const std::string& hostDir) {
   fd_ = open(real, O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (fd_ < 0) throw std::invalid_argument(hostDir + ": no such directory");
   // Asked of the kernel that runs us, not of the one we were built for.
-  const int probe = Openat2(fd_, "", O_PATH | O_DIRECTORY);
+  const int probe = openat2Refused ? -1 : Openat2(fd_, "", O_PATH | O_DIRECTORY);
   beneath_ = probe >= 0;
   if (probe >= 0) close(probe);
 }
@@ -52,6 +54,10 @@ DriveRoot::DriveRoot(const std::string& hostDir) {
 std::string DriveRoot::HostPath(const std::string& path) const {
   if (path.empty()) return real_;
   return real_ == "/" ? "/" + path : real_ + "/" + path;
+}
+
+void DriveRoot::RefuseOpenat2(bool refuse) {
+  openat2Refused = refuse;
 }
 
 DriveRoot::~DriveRoot() {

@@ -30,6 +30,10 @@ class DriveRoot {
   // led to.
   int Open(const std::string& path, int flags, std::string* used = nullptr) const;
 
+  // For tests: while refused, drives made from then on open by path strings, as on a kernel
+  // without openat2.
+  static void RefuseOpenat2(bool refuse);
+
   // The root's descriptor, for calls that only look (fstatat).
   int Descriptor() const { return fd_; }
 

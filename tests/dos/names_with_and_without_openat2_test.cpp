@@ -1,0 +1,70 @@
+// Names reach the same files whether the kernel has openat2 or names are opened by their path
+// strings, each link checked for where it really leads: none leaves its drive.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "dos/drive_root.h"
+#include "layer_fixture.h"
+
+namespace dostest {
+namespace {
+
+class NamesWithAndWithoutOpenat2 : public LayerTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override { dos::DriveRoot::RefuseOpenat2(!GetParam()); }
+  void TearDown() override { dos::DriveRoot::RefuseOpenat2(false); }
+};
+
+TEST_P(NamesWithAndWithoutOpenat2, LinksInsideAreFollowedAndNothingLeavesTheDrive) {
+  support::TempDir outside;
+  outside.Write("SECRET", "outside");
+  dir.Write("REAL/INNER", "found");
+  dir.Write("lower.txt", "found");
+  ASSERT_EQ(symlink(dir.Path("REAL").c_str(), dir.Path("LINKDIR").c_str()), 0);
+  ASSERT_EQ(symlink("REAL/INNER", dir.Path("LINKFILE").c_str()), 0);
+  ASSERT_EQ(symlink(outside.Path().c_str(), dir.Path("OUTDIR").c_str()), 0);
+  ASSERT_EQ(symlink(outside.Path("SECRET").c_str(), dir.Path("OUTFILE").c_str()), 0);
+  ASSERT_EQ(symlink("../", dir.Path("REAL/UP").c_str()), 0);
+  ASSERT_EQ(symlink("/nonexistent/x", dir.Path("DANGLING").c_str()), 0);
+  const struct {
+    const char* name;
+    int openError;    // 0: opens and reads "found"
+    int createError;  // 0: creates
+  } cases[] = {
+      {"E:LOWER.TXT", 0, -1},        {"E:LINKDIR\\INNER", 0, -1},
+      {"E:LINKFILE", 0, -1},         {"E:REAL\\UP\\REAL\\INNER", 0, -1},
+      {"E:OUTDIR\\SECRET", 3, -1},   {"E:OUTFILE", 3, 3},
+      {"E:OUTDIR\\NEW", 3, 3},       {"E:DANGLING", 2, 5},
+      {"E:REAL\\UP\\NEW.DIR", 2, 0}, {"E:MISSING\\X", 3, 3},
+  };
+  Run([&](support::DosCalls& dos) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      const dos::Registers o = dos.Open(c.name);
+      if (c.openError == 0) {
+        ASSERT_FALSE(o.carry) << o.ax;
+        EXPECT_EQ(dos.Read(o.ax, 100).second, "found");
+        dos.Close(o.ax);
+      } else {
+        EXPECT_DOS_ERROR(o, c.openError);
+      }
+      if (c.createError < 0) continue;
+      const dos::Registers k = dos.Create(c.name);
+      if (c.createError == 0) {
+        EXPECT_FALSE(k.carry) << k.ax;
+        dos.Close(k.ax);
+      } else {
+        EXPECT_DOS_ERROR(k, c.createError);
+      }
+    }
+  });
+  EXPECT_EQ(outside.Read("SECRET"), "outside");
+  EXPECT_FALSE(outside.Exists("NEW"));
+  EXPECT_TRUE(dir.Exists("NEW.DIR"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernels, NamesWithAndWithoutOpenat2, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Openat2" : "PathStrings"; });
+
+}  // namespace
+}  // namespace dostest
