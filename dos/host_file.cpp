@@ -257,14 +257,23 @@ ErrorOr<uint16_t> HostFile::BufferedWrite(const uint8_t* src, uint16_t count) {
     // A file's first write goes straight to the host, which gives the short count of a full
     // disc itself and holds the space of the page from then on: the rest of that page needs
     // no reservation, and a file that ends in it none at all.
-    const uint64_t pageEnd = (pos_ / kPageBytes + 1) * kPageBytes;
-    const auto n = static_cast<uint16_t>(std::min<uint64_t>(count, pageEnd - pos_));
+    const uint64_t start = pos_;
+    const uint64_t pageEnd = (start / kPageBytes + 1) * kPageBytes;
+    const auto n = static_cast<uint16_t>(std::min<uint64_t>(count, pageEnd - start));
     ErrorOr<uint16_t> first = HostWrite(src, n, true);
     if (first.IsError() || first.Value() < n) return first;
     done = n;
     reservedStart_ = pos_;
     reservedEnd_ = pageEnd;
     reserveStep_ = kReserveFirstBytes * kReserveGrowth;
+    if (start % kPageBytes == 0) {
+      // The buffer holds those bytes too, so that its write-backs stay on whole pages, which
+      // the host copies faster.
+      std::memcpy(buffer_, src, n);
+      use_ = Buffer::kWriteBehind;
+      bufferStart_ = reservedStart_ = start;
+      bufferBytes_ = n;
+    }
   }
   while (done < count) {
     if (!ReserveAt(pos_)) {
