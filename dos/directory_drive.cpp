@@ -35,13 +35,17 @@ DirectoryDrive::DirectoryDrive(const std::string& hostDir) : root_(hostDir) {
   if (fstat(root_.Descriptor(), &st) == 0) entered_[""] = {st.st_dev, st.st_ino};
 }
 
-NameIndex* DirectoryDrive::IndexOf(const std::string& directory) {
+NameIndex* DirectoryDrive::IndexOf(const std::string& directory, bool update) {
   const auto id = entered_.find(directory);
   if (id == entered_.end()) return nullptr;
-  if (NameIndex* index = indexes_.Find(id->second)) return index;
-  if (!indexes_.MayWatch(id->second)) return nullptr;
+  NameIndex* index = update ? indexes_.Find(id->second) : indexes_.Peek(id->second);
+  if (index != nullptr || !indexes_.MayWatch(id->second)) return index;
   const int fd = root_.Open(directory, O_RDONLY | O_DIRECTORY);
-  if (fd < 0) return nullptr;
+  if (fd < 0) {
+    // A directory that may be searched but not listed: its exact names are still found.
+    indexes_.Unwatchable(id->second);
+    return nullptr;
+  }
   return indexes_.Start(fd, &id->second);
 }
 
@@ -53,14 +57,13 @@ ErrorOr<std::vector<std::string>> DirectoryDrive::List(const std::string& direct
 
 ErrorOr<std::vector<std::string>> DirectoryDrive::Matching(const std::string& directory,
                                                            std::string_view part) {
-  if (const NameIndex* index = IndexOf(directory)) return index->Matching(part);
+  if (const NameIndex* index = IndexOf(directory, true)) return index->Matching(part);
   return DirectoryListing::Matching(directory, part);
 }
 
 bool DirectoryDrive::HasExactEntry(const std::string& directory, std::string_view name) {
-  // Where there is an index, or may be one, asking it for the matches costs no more.
-  const auto id = entered_.find(directory);
-  if (id != entered_.end() && indexes_.MayWatch(id->second)) return false;
+  // Where the directory has an index, asking it for the matches costs no more.
+  if (IndexOf(directory, false) != nullptr) return false;
   // Only looks: whatever is opened is opened beneath the root.
   struct stat st {};
   return fstatat(root_.Descriptor(), DriveRoot::Join(directory, std::string(name)).c_str(), &st,

@@ -31,8 +31,9 @@ class DirectoryDrive final : public Drive, private DirectoryListing {
   ErrorOr<std::string> Enter(const std::string& directory, const std::string& name) override;
   bool HasExactEntry(const std::string& directory, std::string_view name) override;
 
-  // The index of the directory, up to date; nullptr where it can have none.
-  NameIndex* IndexOf(const std::string& directory);
+  // The index of the directory, made when it has none yet, and brought up to date when
+  // `update`; nullptr where it can have none.
+  NameIndex* IndexOf(const std::string& directory, bool update);
 
   DriveRoot root_;
   WatchedIndexes indexes_;

@@ -98,14 +98,17 @@ void WatchedIndexes::Update() {
 
 NameIndex* WatchedIndexes::Find(const DirectoryId& id) {
   Update();
+  return Peek(id);
+}
+
+NameIndex* WatchedIndexes::Peek(const DirectoryId& id) {
   const auto at = watchOf_.find(id);
   return at == watchOf_.end() ? nullptr : &byWatch_.at(at->second).names;
 }
 
 void WatchedIndexes::Created(const DirectoryId& id, std::string_view name) {
   // The event of the create is queued already; applied later, it changes nothing.
-  const auto at = watchOf_.find(id);
-  if (at != watchOf_.end()) byWatch_.at(at->second).names.Insert(name);
+  if (NameIndex* index = Peek(id)) index->Insert(name);
 }
 
 NameIndex* WatchedIndexes::Start(int fd, DirectoryId* id) {
@@ -126,7 +129,7 @@ NameIndex* WatchedIndexes::Start(int fd, DirectoryId* id) {
                      ? -1
                      : inotify_add_watch(inotify_, self.c_str(), kEvents);
   if (wd < 0) {
-    unwatchable_.insert(*id);
+    Unwatchable(*id);
     close(fd);
     return nullptr;
   }

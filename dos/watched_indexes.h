@@ -32,13 +32,16 @@ class WatchedIndexes {
 
   // The index of the directory, up to date; nullptr when it has none.
   NameIndex* Find(const DirectoryId& id);
+  // The same without applying the events pending: only to tell whether it has one.
+  NameIndex* Peek(const DirectoryId& id);
   // Watches and lists the directory open (for reading) at `fd`, which it takes over; its
   // index, or nullptr when it can have no watch. `id` receives the directory's identity.
   NameIndex* Start(int fd, DirectoryId* id);
   // The layer itself made the entry `name`: it is in the index at once.
   void Created(const DirectoryId& id, std::string_view name);
-  // False for a directory known to have no watch to be had.
+  // False for a directory known to have no watch to be had, or no index to be made.
   bool MayWatch(const DirectoryId& id) const { return unwatchable_.count(id) == 0; }
+  void Unwatchable(const DirectoryId& id) { unwatchable_.insert(id); }
 
   // For tests: while refused, no directory gets a watch, as when the user's limit is reached.
   static void RefuseWatches(bool refuse);
