@@ -96,7 +96,8 @@ std::vector<std::string> NameIndex::Matching(std::string_view part) const {
   ForEachFolded(wanted, HashOf(wanted),
                 [&](size_t i) { names.emplace_back(NameOf(entries_[slots_[i] - 1])); });
   // One entry or none, as most often: nothing to order.
-  return names.size() < 2 ? names : MatchingEntries(names, part);
+  if (names.size() < 2) return names;
+  return MatchingEntries(names, part);
 }
 
 std::vector<uint32_t> NameIndex::TagsOf(std::string_view name) const {
