@@ -128,6 +128,7 @@ HostFile::~HostFile() {
 void HostFile::DropReadAhead() {
   if (use_ == Buffer::kReadAhead) {
     use_ = Buffer::kEmpty;
+    readAheadEnds_ = false;
     bufferBytes_ = 0;
   }
 }
@@ -194,6 +195,11 @@ ErrorOr<uint16_t> HostFile::Read(uint8_t* dst, uint16_t count) {
       done = static_cast<uint16_t>(done + n);
       continue;
     }
+    // A read-ahead that came back short holds the file to its end as it was when it was read,
+    // as it holds the bytes of that moment: a read at its end meets the end of the file.
+    if (use_ == Buffer::kReadAhead && readAheadEnds_ && pos_ == bufferStart_ + bufferBytes_) {
+      break;
+    }
     uint8_t* into = buffered_ ? buffer_ : dst + done;
     const size_t size = buffered_ ? kBufferBytes : want;
     const ssize_t r = pread(fd_, into, size, static_cast<off_t>(pos_));
@@ -207,6 +213,7 @@ ErrorOr<uint16_t> HostFile::Read(uint8_t* dst, uint16_t count) {
       use_ = Buffer::kReadAhead;
       bufferStart_ = pos_;
       bufferBytes_ = static_cast<size_t>(r);
+      readAheadEnds_ = static_cast<size_t>(r) < size;
     } else {
       pos_ += static_cast<uint64_t>(r);
       done = static_cast<uint16_t>(done + r);
@@ -383,6 +390,10 @@ ErrorOr<uint32_t> HostFile::Seek(int32_t offset, SeekOrigin origin) {
     struct stat st {};
     if (fstat(fd_, &st) != 0) return FromErrno(errno, HostOp::kRead);
     base = static_cast<uint64_t>(st.st_size);
+    // The file is no longer as it was read ahead.
+    if (use_ == Buffer::kReadAhead && readAheadEnds_ && base != bufferStart_ + bufferBytes_) {
+      DropReadAhead();
+    }
     if (use_ == Buffer::kWriteBehind) base = std::max(base, bufferStart_ + bufferBytes_);
   }
   // DOS keeps the position as 32 bits and wraps it; a position past the end reads nothing.

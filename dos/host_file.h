@@ -103,7 +103,8 @@ class HostFile final : public OpenFile {
   bool buffered_ = false;
   bool reserveUnsupported_ = false;
   bool written_ = false;
-  bool pagesWhole_ = false;  // the host's blocks are pages or larger
+  bool pagesWhole_ = false;     // the host's blocks are pages or larger
+  bool readAheadEnds_ = false;  // the read-ahead ends where the file ended when it was read
   FileIdentity identity_;
 
   uint64_t pos_ = 0;

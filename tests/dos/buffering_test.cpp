@@ -43,6 +43,21 @@ TEST_F(BufferingTest, ReadsAcrossBufferEdgesAfterSeeks) {
   });
 }
 
+// A file read to its end holds no more for the handle, as it was then; once a seek from its end
+// has seen it longer (another program wrote it), the handle reads what was added.
+TEST_F(BufferingTest, TheEndOfAFileReadIsTheEndSeenUntilASeekSeesItMoved) {
+  dir.Write("LOG", "first");
+  Run([&](support::DosCalls& dos) {
+    const uint16_t h = dos.Open("E:LOG").ax;
+    EXPECT_EQ(dos.Read(h, 128).second, "first");
+    dir.Write("LOG", "first, then more");
+    EXPECT_OK(dos.Seek(h, 2, 0), 16);
+    EXPECT_OK(dos.Seek(h, 0, 5), 5);
+    EXPECT_EQ(dos.Read(h, 128).second, ", then more");
+    EXPECT_EQ(dos.Read(h, 128).second, "");
+  });
+}
+
 // Random reads, writes and seeks on a created file against a model of the file; half the reads
 // and writes are of the system's 128 bytes.
 TEST_F(BufferingTest, MixedCallsMatchAModel) {
