@@ -40,6 +40,7 @@ NameIndex* DirectoryDrive::IndexOf(const std::string& directory, bool update) {
   if (id == entered_.end()) return nullptr;
   NameIndex* index = update ? indexes_.Find(id->second) : indexes_.Peek(id->second);
   if (index != nullptr || !indexes_.MayWatch(id->second)) return index;
+  if (!indexes_.WorthWatching(id->second)) return nullptr;
   const int fd = root_.Open(directory, O_RDONLY | O_DIRECTORY);
   if (fd < 0) {
     // A directory that may be searched but not listed: its exact names are still found.
@@ -52,7 +53,10 @@ NameIndex* DirectoryDrive::IndexOf(const std::string& directory, bool update) {
 ErrorOr<std::vector<std::string>> DirectoryDrive::List(const std::string& directory) {
   const int fd = root_.Open(directory, O_RDONLY | O_DIRECTORY);
   if (fd < 0) return DosError::kPathNotFound;
-  return ReadNames(fd);
+  ErrorOr<std::vector<std::string>> names = ReadNames(fd);
+  const auto id = entered_.find(directory);
+  if (!names.IsError() && id != entered_.end()) indexes_.Listed(id->second, names.Value().size());
+  return names;
 }
 
 ErrorOr<std::vector<std::string>> DirectoryDrive::Matching(const std::string& directory,

@@ -17,6 +17,7 @@ namespace dos {
 namespace {
 
 bool watchesRefused = false;
+uint64_t listingBudget = WatchedIndexes::kListingBudget;
 
 // File systems whose directories change behind the kernel's back: a change made by another
 // machine sends no event.
@@ -52,6 +53,16 @@ constexpr uint32_t kDirectoryGone = IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF |
 
 void WatchedIndexes::RefuseWatches(bool refuse) {
   watchesRefused = refuse;
+}
+
+void WatchedIndexes::SetListingBudget(uint64_t entries) {
+  listingBudget = entries;
+}
+
+bool WatchedIndexes::WorthWatching(const DirectoryId& id) const {
+  if (listingBudget == 0) return true;
+  const auto at = listed_.find(id);
+  return at != listed_.end() && at->second >= listingBudget;
 }
 
 WatchedIndexes::~WatchedIndexes() {

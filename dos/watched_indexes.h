@@ -9,8 +9,14 @@
 // watch (the user's limit of watches reached, or a file system that tells nothing of other
 // machines' changes: NFS, SMB, FUSE and their kind) has no index, and is listed at every
 // lookup.
+//
+// A watch is not free: the kernel makes the closing of an inotify instance that held one wait
+// for a grace period, some 10 to 15 ms, which would double the run of a small collection. A
+// directory is therefore listed at each lookup, as it always may be, until its listings have
+// cost about as much, and only then watched and indexed.
 #include <sys/types.h>
 
+#include <cstdint>
 #include <map>
 #include <set>
 #include <unordered_map>
@@ -42,9 +48,19 @@ class WatchedIndexes {
   // False for a directory known to have no watch to be had, or no index to be made.
   bool MayWatch(const DirectoryId& id) const { return unwatchable_.count(id) == 0; }
   void Unwatchable(const DirectoryId& id) { unwatchable_.insert(id); }
+  // The directory was listed without an index, `entries` names; true once its listings have
+  // cost more than a watch would.
+  void Listed(const DirectoryId& id, size_t entries) { listed_[id] += entries; }
+  bool WorthWatching(const DirectoryId& id) const;
+
+  // The names listed in one directory before it is watched and indexed: reading 20,000
+  // names costs about what a watch costs.
+  static constexpr uint64_t kListingBudget = 20000;
 
   // For tests: while refused, no directory gets a watch, as when the user's limit is reached.
   static void RefuseWatches(bool refuse);
+  // For tests: the names listed before a watch; 0 watches a directory at its first lookup.
+  static void SetListingBudget(uint64_t entries);
 
  private:
   struct Watched {
@@ -59,6 +75,7 @@ class WatchedIndexes {
   std::unordered_map<int, Watched> byWatch_;
   std::map<DirectoryId, int> watchOf_;
   std::set<DirectoryId> unwatchable_;
+  std::map<DirectoryId, uint64_t> listed_;
 };
 
 }  // namespace dos

@@ -28,8 +28,15 @@ std::set<std::string> Names(const std::string& dir) {
 
 class NamesChangedByHost : public LayerTest, public ::testing::WithParamInterface<bool> {
  protected:
-  void SetUp() override { dos::WatchedIndexes::RefuseWatches(!GetParam()); }
-  void TearDown() override { dos::WatchedIndexes::RefuseWatches(false); }
+  // A directory is watched from its first lookup, not once its listings have cost more.
+  void SetUp() override {
+    dos::WatchedIndexes::RefuseWatches(!GetParam());
+    dos::WatchedIndexes::SetListingBudget(0);
+  }
+  void TearDown() override {
+    dos::WatchedIndexes::RefuseWatches(false);
+    dos::WatchedIndexes::SetListingBudget(dos::WatchedIndexes::kListingBudget);
+  }
 };
 
 TEST_P(NamesChangedByHost, ACaseVariantMadeByTheHostIsTheFileCreated) {
@@ -133,6 +140,33 @@ TEST_P(NamesChangedByHost, AnOverflowOfTheHostsEventsLosesNoChange) {
     EXPECT_DOS_ERROR(dos.Open("E:GONE.DIR"), 2);
     EXPECT_EQ(dos.Slurp("E:LATE.DIR"), "late");
   });
+}
+
+// A directory listed at each lookup until its listings pass the budget, then watched: the
+// changes made before, across and after that moment are all seen.
+TEST_P(NamesChangedByHost, ADirectoryWatchedPartWayThroughMissesNoChange) {
+  dos::WatchedIndexes::SetListingBudget(10);
+  dir.Write("A.DIR", "a");
+  dir.Write("B.DIR", "b");
+  Run([&](support::DosCalls& dos) {
+    for (int round = 0; round < 8; ++round) {
+      SCOPED_TRACE(round);
+      const std::string late = "late" + std::to_string(round) + ".dir";
+      dir.Write(late, "late");
+      EXPECT_EQ(dos.Slurp("E:LATE" + std::to_string(round) + ".DIR"), "late");
+      ASSERT_EQ(unlink(dir.Path(late).c_str()), 0);
+      EXPECT_DOS_ERROR(dos.Open("E:LATE" + std::to_string(round) + ".DIR"), 2);
+      EXPECT_EQ(dos.Slurp("E:A.DIR"), "a");
+    }
+    // The host's variant of a name is the file a create writes.
+    dir.Write("c.dir", "the host's");
+    const dos::Registers c = dos.Create("E:C.DIR");
+    ASSERT_FALSE(c.carry);
+    EXPECT_OK(dos.Write(c.ax, "ours"), 4);
+    dos.Close(c.ax);
+  });
+  EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"A.DIR", "B.DIR", "c.dir"}));
+  EXPECT_EQ(dir.Read("c.dir"), "ours");
 }
 
 INSTANTIATE_TEST_SUITE_P(Watches, NamesChangedByHost, ::testing::Bool(),
