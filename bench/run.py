@@ -135,16 +135,28 @@ def differences(got, want, names):
     return bad + sorted(extra)
 
 
-def catconv_rows(specs, drive, medium):
-    """One row per --catconv: LABEL=PATH or PATH; a lone one is the row "catconv"."""
-    rows = []
-    for i, spec in enumerate(specs):
-        label, sep, path = spec.partition("=")
+def catconv_builds(given):
+    """(row name, absolute path) for each --catconv, LABEL=PATH or PATH; a lone one is the row
+    "catconv". None when one of them is no executable file."""
+    builds = []
+    for i, one in enumerate(given):
+        label, sep, path = one.partition("=")
         if not sep:
-            label, path = ("catconv" if len(specs) == 1 else f"catconv-{i + 1}"), spec
+            label, path = ("catconv" if len(given) == 1 else f"catconv-{i + 1}"), one
         elif not label.startswith("catconv"):
             label = "catconv-" + label
-        note = f"{os.path.relpath(path, REPO)}" if len(specs) > 1 else ""
+        path = os.path.abspath(path)
+        if not os.path.isfile(path) or not os.access(path, os.X_OK):
+            log(f"run.py: no catconv at {path} (build it, or give --catconv or CATCONV)")
+            return None
+        builds.append((label, path))
+    return builds
+
+
+def catconv_rows(builds, drive, medium):
+    rows = []
+    for label, path in builds:
+        note = os.path.relpath(path, REPO) if len(builds) > 1 else ""
         if medium != "folder":
             note = (note + ", " if note else "") + f"from the {medium} image"
         rows.append((label, [path, "--drive", f"{LETTER}={drive}", LETTER], note))
@@ -213,13 +225,9 @@ def main(argv):
     args = ap.parse_args(argv)
     if not args.catconv:
         args.catconv = [os.environ.get("CATCONV", os.path.join(REPO, "build", "catconv"))]
-    for i, spec in enumerate(args.catconv):
-        label, sep, path = spec.partition("=")
-        path = os.path.abspath(path if sep else spec)
-        if not os.path.isfile(path) or not os.access(path, os.X_OK):
-            log(f"run.py: no catconv at {path} (build it, or give --catconv or CATCONV)")
-            return 2
-        args.catconv[i] = f"{label}={path}" if sep else path
+    args.catconv = catconv_builds(args.catconv)
+    if args.catconv is None:
+        return 2
 
     work = os.path.abspath(args.work)
     base = ensure_collection(work, args.size, args.seed)
@@ -319,9 +327,8 @@ def main(argv):
         if selftest.returncode != 0:
             sys.stderr.write(selftest.stderr.decode(errors="replace"))
             failures.append("the trace check's own test fails")
-        first = args.catconv[0].partition("=")[2] or args.catconv[0]
         check = subprocess.run([sys.executable, os.path.join(BENCH, "check_trace.py"),
-                                "--catconv", first, base])
+                                "--catconv", args.catconv[0][1], base])
         if check.returncode != 0:
             failures.append("the DOS call trace does not have one call per 128 bytes")
 
