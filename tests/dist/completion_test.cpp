@@ -27,7 +27,8 @@ asked=""
 compopt() { asked+="$* "; }
 "$(complete -p catconv | sed 's/.*-F \([^ ]*\) .*/\1/')" catconv "$word" "${COMP_WORDS[-2]}"
 printf '%s' "$asked"
-((${#COMPREPLY[@]} == 0)) || printf '%s\n' "${COMPREPLY[@]}" | sort | tr '\n' ' '
+# Byte order whatever the developer's locale: a UTF-8 one would sort OLD.IMG among the others.
+((${#COMPREPLY[@]} == 0)) || printf '%s\n' "${COMPREPLY[@]}" | LC_ALL=C sort | tr '\n' ' '
 )SH";
 
 class Completion : public testing::Test {
