@@ -165,38 +165,34 @@ ErrorOr<const std::vector<IsoEntry>*> IsoFileSystem::List(const std::string& pat
 }
 
 IsoFileReader::IsoFileReader(std::shared_ptr<IsoFileSystem> fileSystem, const IsoEntry& entry)
-    : fileSystem_(std::move(fileSystem)), source_(entry.source) {
-  IsoFileSystem::OpenSource& open = fileSystem_->open_[source_.get()];
-  if (open.readers++ == 0) open.failed = iso_file_source_open(source_.get()) < 0;
+    : fileSystem_(std::move(fileSystem)),
+      source_(entry.source),
+      open_(&fileSystem_->open_[source_.get()]) {
+  if (open_->readers++ == 0) open_->failed = iso_file_source_open(source_.get()) < 0;
 }
 
 IsoFileReader::~IsoFileReader() {
-  auto open = fileSystem_->open_.find(source_.get());
-  if (--open->second.readers > 0) return;
-  if (!open->second.failed) iso_file_source_close(source_.get());
-  fileSystem_->open_.erase(open);
+  if (--open_->readers > 0) return;
+  if (!open_->failed) iso_file_source_close(source_.get());
+  fileSystem_->open_.erase(source_.get());
 }
 
 ErrorOrVoid IsoFileReader::Read(uint32_t offset, uint8_t* out, uint32_t count) {
   if (count == 0) return Unit{};
+  if (open_->failed) return DosError::kReadFault;
   // Handles on one file share the library's reading of it, each from its own position.
-  IsoFileSystem::OpenSource& open = fileSystem_->open_[source_.get()];
-  if (open.failed) return DosError::kReadFault;
-  if (open.position != int64_t{offset}) {
+  if (open_->position != int64_t{offset}) {
     // Moving reads the sector there at once, unless the position starts a sector.
-    open.position = -1;
+    open_->position = -1;
     if (iso_file_source_lseek(source_.get(), offset, 0) != off_t{offset})
       return DosError::kReadFault;
-    open.position = offset;
+    open_->position = offset;
   }
-  scratch_.resize(count);
-  const int got = iso_file_source_read(source_.get(), scratch_.data(), count);
-  if (got != static_cast<int>(count)) {
-    open.position = -1;
+  if (iso_file_source_read(source_.get(), out, count) != static_cast<int>(count)) {
+    open_->position = -1;
     return DosError::kReadFault;
   }
-  std::memcpy(out, scratch_.data(), count);
-  open.position += count;
+  open_->position += count;
   return Unit{};
 }
 

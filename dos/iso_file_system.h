@@ -35,6 +35,13 @@ struct IsoEntry {
 
 class IsoFileSystem;
 
+// A file that readers have opened in the library; its handles share the library's reading.
+struct IsoOpenFile {
+  int readers = 0;
+  bool failed = false;    // the library could not open the file
+  int64_t position = -1;  // where the library's reading stands; -1: unknown
+};
+
 // The bytes of one file of the image, read from its sections on the medium.
 class IsoFileReader {
  public:
@@ -44,7 +51,7 @@ class IsoFileReader {
   IsoFileReader& operator=(const IsoFileReader&) = delete;
 
   // Copies count bytes from offset; error 30 when the medium fails before the last of them,
-  // and nothing is copied then.
+  // as a host file's read does, with what out holds then left unspecified.
   ErrorOrVoid Read(uint32_t offset, uint8_t* out, uint32_t count);
   // True when the file is stored compressed (zisofs): its bytes are not its contents.
   bool Compressed();
@@ -52,7 +59,7 @@ class IsoFileReader {
  private:
   std::shared_ptr<IsoFileSystem> fileSystem_;
   std::shared_ptr<iso_file_source> source_;
-  std::vector<uint8_t> scratch_;
+  IsoOpenFile* open_;  // the file system's entry for source_, which stays where it is
 };
 
 class IsoFileSystem : public std::enable_shared_from_this<IsoFileSystem> {
@@ -78,11 +85,6 @@ class IsoFileSystem : public std::enable_shared_from_this<IsoFileSystem> {
 
  private:
   friend class IsoFileReader;
-  struct OpenSource {
-    int readers = 0;
-    bool failed = false;    // the library could not open the file
-    int64_t position = -1;  // where the library's reading stands; -1: unknown
-  };
 
   explicit IsoFileSystem(std::unique_ptr<Medium> medium);
   static int ReadBlock(iso_data_source* source, uint32_t lba, uint8_t* buffer);
@@ -99,7 +101,7 @@ class IsoFileSystem : public std::enable_shared_from_this<IsoFileSystem> {
   std::set<std::string> unreadable_;
   std::string rootRefusal_;  // why the library refused the root, when it did
   // The files that readers have opened in the library, by its handle.
-  std::map<const iso_file_source*, OpenSource> open_;
+  std::map<const iso_file_source*, IsoOpenFile> open_;
 };
 
 }  // namespace dos

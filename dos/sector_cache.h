@@ -18,7 +18,6 @@ class SectorCache {
 
   // The data of one sector, or nullptr when the medium cannot give it.
   const uint8_t* Sector(uint64_t sector);
-  const Medium& Source() const { return *medium_; }
   // Reads of the medium so far (what the cache saves is visible to tests).
   uint64_t RunReads() const { return runReads_; }
 
