@@ -117,7 +117,8 @@ ErrorOr<std::unique_ptr<OpenFile>> DirectoryDrive::Create(
     fd = OpenNonBlocking(root_, path, O_RDWR | O_CREAT | O_NOFOLLOW, &st);
     // The entry found is a link to nothing: where it points is not ours to make.
     if (fd < 0 && errno == ELOOP && name.found) return DosError::kAccessDenied;
-    if (fd >= 0) indexes_.Created(entered_[name.directory], name.name);
+    const auto id = entered_.find(name.directory);
+    if (fd >= 0 && id != entered_.end()) indexes_.Created(id->second, name.name);
   }
   if (fd < 0) return errno == EXDEV ? DosError::kPathNotFound : FromErrno(errno, HostOp::kWrite);
   const FileIdentity id = HostFile::IdentityOf(st);

@@ -52,7 +52,7 @@ namespace {
 // page written; without it, the block is allocated) and tmpfs (a page is allocated whole).
 // Asked once per device.
 bool HoldsWholePages(int fd, const struct stat& st) {
-  static std::vector<std::pair<dev_t, bool>> known;
+  thread_local std::vector<std::pair<dev_t, bool>> known;
   for (const auto& [dev, whole] : known) {
     if (dev == st.st_dev) return whole;
   }
@@ -99,7 +99,6 @@ HostFile::HostFile(int fd, bool owned) : HostFile(fd, owned, StatusOf(fd)) {}
 
 HostFile::HostFile(int fd, bool owned, const struct stat& st) : fd_(fd), owned_(owned) {
   device_ = S_ISCHR(st.st_mode);
-  size_ = static_cast<uint64_t>(st.st_size);
   pagesWhole_ = S_ISREG(st.st_mode) && HoldsWholePages(fd, st);
   terminal_ = device_ && isatty(fd_);
   if (S_ISREG(st.st_mode)) {
@@ -128,7 +127,6 @@ HostFile::~HostFile() {
 void HostFile::DropReadAhead() {
   if (use_ == Buffer::kReadAhead) {
     use_ = Buffer::kEmpty;
-    readAheadEnds_ = false;
     bufferBytes_ = 0;
   }
 }
@@ -159,10 +157,7 @@ ErrorOr<uint16_t> HostFile::HostWrite(const uint8_t* src, uint16_t count, bool a
     const ssize_t r = atPosition ? pwrite(fd_, src + done, count - done, static_cast<off_t>(pos_))
                                  : write(fd_, src + done, count - done);
     if (r > 0) {
-      if (atPosition) {
-        pos_ += static_cast<uint64_t>(r);
-        size_ = std::max(size_, pos_);
-      }
+      if (atPosition) pos_ += static_cast<uint64_t>(r);
       done = static_cast<uint16_t>(done + r);
       written_ = true;
       continue;
@@ -195,11 +190,6 @@ ErrorOr<uint16_t> HostFile::Read(uint8_t* dst, uint16_t count) {
       done = static_cast<uint16_t>(done + n);
       continue;
     }
-    // A read-ahead that came back short holds the file to its end as it was when it was read,
-    // as it holds the bytes of that moment: a read at its end meets the end of the file.
-    if (use_ == Buffer::kReadAhead && readAheadEnds_ && pos_ == bufferStart_ + bufferBytes_) {
-      break;
-    }
     uint8_t* into = buffered_ ? buffer_ : dst + done;
     const size_t size = buffered_ ? kBufferBytes : want;
     const ssize_t r = pread(fd_, into, size, static_cast<off_t>(pos_));
@@ -213,7 +203,6 @@ ErrorOr<uint16_t> HostFile::Read(uint8_t* dst, uint16_t count) {
       use_ = Buffer::kReadAhead;
       bufferStart_ = pos_;
       bufferBytes_ = static_cast<size_t>(r);
-      readAheadEnds_ = static_cast<size_t>(r) < size;
     } else {
       pos_ += static_cast<uint64_t>(r);
       done = static_cast<uint16_t>(done + r);
@@ -344,7 +333,6 @@ ErrorOrVoid HostFile::WriteBack() {
     err = r < 0 ? errno : ENOSPC;
     break;
   }
-  size_ = std::max<uint64_t>(size_, bufferStart_ + done);
   const bool complete = done == bufferBytes_ && err == 0;
   use_ = Buffer::kEmpty;
   bufferBytes_ = 0;
@@ -365,7 +353,6 @@ ErrorOrVoid HostFile::Truncate() {
   if (r.IsError()) return r;
   DropReadAhead();
   if (ftruncate(fd_, static_cast<off_t>(pos_)) != 0) return FromErrno(errno, HostOp::kWrite);
-  size_ = pos_;
   written_ = true;
   return Unit{};
 }
@@ -390,10 +377,6 @@ ErrorOr<uint32_t> HostFile::Seek(int32_t offset, SeekOrigin origin) {
     struct stat st {};
     if (fstat(fd_, &st) != 0) return FromErrno(errno, HostOp::kRead);
     base = static_cast<uint64_t>(st.st_size);
-    // The file is no longer as it was read ahead.
-    if (use_ == Buffer::kReadAhead && readAheadEnds_ && base != bufferStart_ + bufferBytes_) {
-      DropReadAhead();
-    }
     if (use_ == Buffer::kWriteBehind) base = std::max(base, bufferStart_ + bufferBytes_);
   }
   // DOS keeps the position as 32 bits and wraps it; a position past the end reads nothing.
@@ -407,10 +390,7 @@ ErrorOrVoid HostFile::Close() {
   if (pendingError_) result = *pendingError_;
   ErrorOrVoid back = WriteBack();
   if (back.IsError()) result = back;
-  // A file that ends in the last page held for it holds nothing past its end.
-  const bool heldPastEnd =
-      !buffered_ || !pagesWhole_ || heldEnd_ > (size_ + kPageBytes - 1) / kPageBytes * kPageBytes;
-  if (heldEnd_ > 0 && heldPastEnd) {
+  if (heldEnd_ > 0) {
     // Give back the space reserved past the end of the file, also what a reservation that
     // failed may have taken before it gave up. A file that no other handle shares is given
     // back behind the close: nothing else writes it until it is created again, which waits.

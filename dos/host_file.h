@@ -103,8 +103,7 @@ class HostFile final : public OpenFile {
   bool buffered_ = false;
   bool reserveUnsupported_ = false;
   bool written_ = false;
-  bool pagesWhole_ = false;     // the host's blocks are pages or larger
-  bool readAheadEnds_ = false;  // the read-ahead ends where the file ended when it was read
+  bool pagesWhole_ = false;  // the host's blocks are pages or larger
   FileIdentity identity_;
 
   uint64_t pos_ = 0;
@@ -115,7 +114,6 @@ class HostFile final : public OpenFile {
   size_t bufferBytes_ = 0;
   uint64_t reservedStart_ = 0;  // the host holds space from here
   uint64_t reservedEnd_ = 0;    // up to here
-  uint64_t size_ = 0;           // the file's size as this handle made it (while not shared)
   uint64_t heldEnd_ = 0;  // the end of every reservation asked for, given back after the close
   uint64_t reserveStep_ = kReserveFirstBytes;  // the extent the next reservation asks for
   std::optional<DosError> pendingError_;

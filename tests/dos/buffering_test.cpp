@@ -43,9 +43,9 @@ TEST_F(BufferingTest, ReadsAcrossBufferEdgesAfterSeeks) {
   });
 }
 
-// A file read to its end holds no more for the handle, as it was then; once a seek from its end
-// has seen it longer (another program wrote it), the handle reads what was added.
-TEST_F(BufferingTest, TheEndOfAFileReadIsTheEndSeenUntilASeekSeesItMoved) {
+// A file read to its end that another program then makes longer: a seek from its end sees the
+// new size, and the handle reads what was added.
+TEST_F(BufferingTest, ASeekFromTheEndSeesWhatAnotherProgramAdded) {
   dir.Write("LOG", "first");
   Run([&](support::DosCalls& dos) {
     const uint16_t h = dos.Open("E:LOG").ax;
@@ -55,6 +55,19 @@ TEST_F(BufferingTest, TheEndOfAFileReadIsTheEndSeenUntilASeekSeesItMoved) {
     EXPECT_OK(dos.Seek(h, 0, 5), 5);
     EXPECT_EQ(dos.Read(h, 128).second, ", then more");
     EXPECT_EQ(dos.Read(h, 128).second, "");
+  });
+}
+
+// The end of a file once read is no end for good: the next read asks the host again, as DOS
+// reads the disc again, and finds what another program has added meanwhile.
+TEST_F(BufferingTest, AReadAtTheEndFindsWhatAnotherProgramAdded) {
+  dir.Write("LOG", "first");
+  Run([&](support::DosCalls& dos) {
+    const uint16_t h = dos.Open("E:LOG").ax;
+    EXPECT_EQ(dos.Read(h, 128).second, "first");
+    EXPECT_EQ(dos.Read(h, 128).second, "");
+    dir.Write("LOG", "first, then more");
+    EXPECT_EQ(dos.Read(h, 128).second, ", then more");
   });
 }
 
