@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 
 #include "dos/held_space.h"
 #include "dos/host_errors.h"
@@ -86,20 +87,49 @@ ErrorOr<std::string> DirectoryDrive::Enter(const std::string& directory, const s
   return path;
 }
 
-ErrorOr<std::unique_ptr<OpenFile>> DirectoryDrive::Open(const DosParts& parts) {
-  ErrorOr<ResolvedName> r = ResolveDosPath(*this, "", parts);
-  if (r.IsError()) return r.Error();
-  const ResolvedName& name = r.Value();
-  if (name.isDirectory) return DosError::kAccessDenied;
-  if (!name.found) return DosError::kFileNotFound;
-  struct stat st {};
-  const int fd = OpenNonBlocking(root_, DriveRoot::Join(name.directory, name.name), O_RDONLY, &st);
-  if (fd < 0) return errno == EXDEV ? DosError::kPathNotFound : FromErrno(errno, HostOp::kRead);
+namespace {
+
+// The host path that the parts name when each is an entry's exact name; none for a part that
+// the resolver reads otherwise ("." and "..", and a trailing full stop, which it drops).
+std::optional<std::string> ExactPath(const DosParts& parts) {
+  std::string path;
+  for (const std::string& part : parts) {
+    if (part.empty() || part.back() == '.') return std::nullopt;
+    path = DriveRoot::Join(path, part);
+  }
+  if (path.empty()) return std::nullopt;
+  return path;
+}
+
+ErrorOr<std::unique_ptr<OpenFile>> OpenedForReading(int fd, const struct stat& st) {
   if (S_ISDIR(st.st_mode)) {
     close(fd);
     return DosError::kAccessDenied;
   }
   return std::unique_ptr<OpenFile>(std::make_unique<HostFile>(fd, true, st));
+}
+
+}  // namespace
+
+ErrorOr<std::unique_ptr<OpenFile>> DirectoryDrive::Open(const DosParts& parts) {
+  // An exact name wins over every other, so a name that the host opens exactly as it stands
+  // is the one the resolver would find, and needs neither a look at its directory nor a
+  // listing. Whatever else happens (no such entry, a case variant, a file on the way, a link
+  // leading out) the resolver decides as always.
+  struct stat st {};
+  const std::optional<std::string> exact = root_.WalksConfined() ? ExactPath(parts) : std::nullopt;
+  if (exact) {
+    const int fd = OpenNonBlocking(root_, *exact, O_RDONLY, &st);
+    if (fd >= 0) return OpenedForReading(fd, st);
+  }
+  ErrorOr<ResolvedName> r = ResolveDosPath(*this, "", parts);
+  if (r.IsError()) return r.Error();
+  const ResolvedName& name = r.Value();
+  if (name.isDirectory) return DosError::kAccessDenied;
+  if (!name.found) return DosError::kFileNotFound;
+  const int fd = OpenNonBlocking(root_, DriveRoot::Join(name.directory, name.name), O_RDONLY, &st);
+  if (fd < 0) return errno == EXDEV ? DosError::kPathNotFound : FromErrno(errno, HostOp::kRead);
+  return OpenedForReading(fd, st);
 }
 
 ErrorOr<std::unique_ptr<OpenFile>> DirectoryDrive::Create(

@@ -34,6 +34,11 @@ class DriveRoot {
   // without openat2.
   static void RefuseOpenat2(bool refuse);
 
+  // True when the kernel keeps every walk inside (openat2): a path of several parts may then
+  // be opened whole, where without it each directory on the way must be checked as it is
+  // entered.
+  bool WalksConfined() const { return beneath_; }
+
   // The root's descriptor, for calls that only look (fstatat).
   int Descriptor() const { return fd_; }
 
