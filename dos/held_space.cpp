@@ -20,7 +20,7 @@ namespace {
 struct Job {
   int fd;
   uint64_t heldEnd;
-  std::string key;
+  FileIdentity id;
 };
 
 // More files waiting than this are given back at once: each waiting one holds a descriptor.
@@ -33,13 +33,13 @@ struct Worker {
   std::condition_variable work;
   std::condition_variable done;
   std::vector<Job> waiting;
-  std::string current;  // the file being given back, while `busy`
+  FileIdentity current;  // the file being given back, while `busy`
   bool busy = false;
   bool started = false;
 
-  bool Pending(const std::string& key) const {
-    if (busy && current == key) return true;
-    return std::any_of(waiting.begin(), waiting.end(), [&](const Job& j) { return j.key == key; });
+  bool Pending(const FileIdentity& id) const {
+    if (busy && current == id) return true;
+    return std::any_of(waiting.begin(), waiting.end(), [&](const Job& j) { return j.id == id; });
   }
 
   void Loop() {
@@ -48,14 +48,14 @@ struct Worker {
       work.wait(lock, [&] { return !waiting.empty(); });
       Job job = std::move(waiting.front());
       waiting.erase(waiting.begin());
-      current = job.key;
+      current = job.id;
       busy = true;
       lock.unlock();
       GiveBackNow(job.fd, job.heldEnd);
       close(job.fd);
       lock.lock();
       busy = false;
-      current.clear();
+      current = {};
       done.notify_all();
     }
   }
@@ -76,7 +76,7 @@ void AfterForkInChild() {
   for (const Job& j : w.waiting) close(j.fd);
   w.waiting.clear();
   w.busy = false;
-  w.current.clear();
+  w.current = {};
   w.started = false;
   w.m.unlock();
 }
@@ -127,7 +127,7 @@ void GiveBackLater(int fd, uint64_t heldEnd, const FileIdentity& id) {
         pthread_sigmask(SIG_SETMASK, &before, nullptr);
       }
       if (w.started) {
-        w.waiting.push_back({fd, heldEnd, id.key});
+        w.waiting.push_back({fd, heldEnd, id});
         w.work.notify_one();
         return;
       }
@@ -141,7 +141,7 @@ void AwaitFile(const FileIdentity& id) {
   if (id.Empty()) return;
   Worker& w = TheWorker();
   std::unique_lock lock(w.m);
-  w.done.wait(lock, [&] { return !w.Pending(id.key); });
+  w.done.wait(lock, [&] { return !w.Pending(id); });
 }
 
 bool AwaitAll() {

@@ -47,22 +47,33 @@ void HostFile::SyncWindow() {
 
 namespace {
 
-// Whether a write to the file system holds the host space of every page it touches, from
-// then on: ext4 with blocks of a page or more (delayed allocation reserves a whole block for a
-// page written; without it, the block is allocated) and tmpfs (a page is allocated whole).
-// Asked once per device.
-bool HoldsWholePages(int fd, const struct stat& st) {
-  thread_local std::vector<std::pair<dev_t, bool>> known;
-  for (const auto& [dev, whole] : known) {
-    if (dev == st.st_dev) return whole;
+// What the file system of a regular file promises, asked once per device.
+struct FileSystemTraits {
+  // A write holds the host space of every page it touches, from then on: ext4 with blocks of
+  // a page or more (delayed allocation reserves a whole block for a page written; without it,
+  // the block is allocated) and tmpfs (a page is allocated whole).
+  bool pagesWhole = false;
+  // A read that returns fewer bytes than asked has met the end of the file: the local file
+  // systems, whose reads are never cut short otherwise (a network or user-space one may be).
+  bool shortReadIsEnd = false;
+};
+
+FileSystemTraits TraitsOf(int fd, const struct stat& st) {
+  thread_local std::vector<std::pair<dev_t, FileSystemTraits>> known;
+  for (const auto& [dev, traits] : known) {
+    if (dev == st.st_dev) return traits;
   }
-  constexpr long kExt4 = 0xEF53, kTmpfs = 0x01021994;
+  constexpr long kExt4 = 0xEF53, kTmpfs = 0x01021994, kXfs = 0x58465342, kBtrfs = 0x9123683E;
   struct statfs fs {};
-  const bool whole =
-      st.st_blksize >= static_cast<blksize_t>(HostFile::kPageBytes) && fstatfs(fd, &fs) == 0 &&
-      (static_cast<long>(fs.f_type) == kExt4 || static_cast<long>(fs.f_type) == kTmpfs);
-  known.emplace_back(st.st_dev, whole);
-  return whole;
+  FileSystemTraits traits;
+  if (fstatfs(fd, &fs) == 0) {
+    const long type = static_cast<long>(fs.f_type);
+    traits.pagesWhole = (type == kExt4 || type == kTmpfs) &&
+                        st.st_blksize >= static_cast<blksize_t>(HostFile::kPageBytes);
+    traits.shortReadIsEnd = type == kExt4 || type == kTmpfs || type == kXfs || type == kBtrfs;
+  }
+  known.emplace_back(st.st_dev, traits);
+  return traits;
 }
 
 // The buffers of files closed, kept for the next ones: a block freed at the top of the heap
@@ -92,14 +103,19 @@ struct stat StatusOf(int fd) {
 
 FileIdentity HostFile::IdentityOf(const struct stat& st) {
   if (!S_ISREG(st.st_mode)) return {};  // devices and pipes never conflict
-  return {std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino)};
+  return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), {}};
 }
 
 HostFile::HostFile(int fd, bool owned) : HostFile(fd, owned, StatusOf(fd)) {}
 
 HostFile::HostFile(int fd, bool owned, const struct stat& st) : fd_(fd), owned_(owned) {
   device_ = S_ISCHR(st.st_mode);
-  pagesWhole_ = S_ISREG(st.st_mode) && HoldsWholePages(fd, st);
+  if (S_ISREG(st.st_mode)) {
+    const FileSystemTraits traits = TraitsOf(fd, st);
+    pagesWhole_ = traits.pagesWhole;
+    // A file that fits in the read-ahead is read whole when its size is asked (Seek).
+    endByReading_ = traits.shortReadIsEnd && static_cast<uint64_t>(st.st_size) < kBufferBytes;
+  }
   terminal_ = device_ && isatty(fd_);
   if (S_ISREG(st.st_mode)) {
     identity_ = IdentityOf(st);
@@ -357,6 +373,24 @@ ErrorOrVoid HostFile::Truncate() {
   return Unit{};
 }
 
+// A program asks a file's size by seeking to its end, mostly to read it from the start next.
+// A short file is then read whole into the read-ahead, whose next reads take it from there: a
+// read that comes back short has met the file's end as it is at this moment, which is what
+// the file's status would have said, and one host call does the work of two.
+std::optional<uint64_t> HostFile::SizeByReading() {
+  if (!endByReading_ || !buffered_ || use_ != Buffer::kEmpty) return std::nullopt;
+  ssize_t r;
+  do {
+    r = pread(fd_, buffer_, kBufferBytes, 0);
+  } while (r < 0 && errno == EINTR);
+  if (r < 0) return std::nullopt;  // not open for reading: the status says
+  use_ = Buffer::kReadAhead;
+  bufferStart_ = 0;
+  bufferBytes_ = static_cast<size_t>(r);
+  if (bufferBytes_ == kBufferBytes) return std::nullopt;  // grown since it was opened
+  return static_cast<uint64_t>(r);
+}
+
 ErrorOr<uint32_t> HostFile::Seek(int32_t offset, SeekOrigin origin) {
   const Resync resync{*this};
   if (!positioned_) {
@@ -374,10 +408,15 @@ ErrorOr<uint32_t> HostFile::Seek(int32_t offset, SeekOrigin origin) {
   uint64_t base = 0;
   if (origin == SeekOrigin::kCurrent) base = pos_;
   if (origin == SeekOrigin::kEnd) {
-    struct stat st {};
-    if (fstat(fd_, &st) != 0) return FromErrno(errno, HostOp::kRead);
-    base = static_cast<uint64_t>(st.st_size);
-    if (use_ == Buffer::kWriteBehind) base = std::max(base, bufferStart_ + bufferBytes_);
+    const std::optional<uint64_t> size = SizeByReading();
+    if (size) {
+      base = *size;
+    } else {
+      struct stat st {};
+      if (fstat(fd_, &st) != 0) return FromErrno(errno, HostOp::kRead);
+      base = static_cast<uint64_t>(st.st_size);
+      if (use_ == Buffer::kWriteBehind) base = std::max(base, bufferStart_ + bufferBytes_);
+    }
   }
   // DOS keeps the position as 32 bits and wraps it; a position past the end reads nothing.
   pos_ = static_cast<uint32_t>(base + static_cast<uint64_t>(static_cast<int64_t>(offset)));

@@ -89,6 +89,9 @@ class HostFile final : public OpenFile {
   // Space held from `position` on, for one byte at least.
   bool ReserveAt(uint64_t position);
   ErrorOrVoid WriteBack();
+  // The size of a short file, learned by reading it whole into the read-ahead; none where the
+  // file's status must say.
+  std::optional<uint64_t> SizeByReading();
   void DropReadAhead();
   // Points the window of the inline paths at the buffer as the file now stands.
   void SyncWindow();
@@ -103,7 +106,8 @@ class HostFile final : public OpenFile {
   bool buffered_ = false;
   bool reserveUnsupported_ = false;
   bool written_ = false;
-  bool pagesWhole_ = false;  // the host's blocks are pages or larger
+  bool pagesWhole_ = false;    // the host's blocks are pages or larger
+  bool endByReading_ = false;  // see SizeByReading
   FileIdentity identity_;
 
   uint64_t pos_ = 0;

@@ -83,7 +83,7 @@ class ImageListing : public DirectoryListing {
 
 class ImageFile : public OpenFile {
  public:
-  ImageFile(std::unique_ptr<IsoFileReader> reader, uint32_t size, std::string identity)
+  ImageFile(std::unique_ptr<IsoFileReader> reader, uint32_t size, FileIdentity identity)
       : reader_(std::move(reader)), size_(size), identity_(std::move(identity)) {}
 
   ErrorOr<uint16_t> Read(uint8_t* dst, uint16_t count) override {
@@ -110,12 +110,12 @@ class ImageFile : public OpenFile {
 
   ErrorOrVoid Close() override { return Unit{}; }
   bool IsDevice() const override { return false; }
-  FileIdentity Identity() const override { return {identity_}; }
+  FileIdentity Identity() const override { return identity_; }
 
  private:
   std::unique_ptr<IsoFileReader> reader_;
   uint32_t size_;
-  std::string identity_;
+  FileIdentity identity_;
   uint32_t position_ = 0;
 };
 
@@ -135,9 +135,10 @@ ErrorOr<std::unique_ptr<OpenFile>> ImageDrive::Open(const DosParts& parts) {
   if (entry->isDirectory) return DosError::kAccessDenied;
   auto reader = std::make_unique<IsoFileReader>(fileSystem_, *entry);
   if (reader->Compressed()) return DosError::kAccessDenied;
-  // One identity per file of each image: the image's host identity and the file's path in it.
+  FileIdentity identity = image_;
+  identity.pathInImage = name.directory + entry->name;
   return std::unique_ptr<OpenFile>(
-      new ImageFile(std::move(reader), entry->size, hostIdentity_ + name.directory + entry->name));
+      new ImageFile(std::move(reader), entry->size, std::move(identity)));
 }
 
 ErrorOr<std::unique_ptr<OpenFile>> ImageDrive::Create(
@@ -154,7 +155,7 @@ std::unique_ptr<ImageDrive> MakeImageDrive(const std::string& hostPath) {
   if (fileSystem == nullptr) throw std::invalid_argument(hostPath + ": " + reason);
   return std::make_unique<ImageDrive>(
       std::move(fileSystem),
-      "iso:" + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":");
+      FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), {}});
 }
 
 }  // namespace dos

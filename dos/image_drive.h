@@ -16,9 +16,9 @@ namespace dos {
 
 class ImageDrive : public Drive {
  public:
-  // hostIdentity names the image on the host, for the identities of its files.
-  ImageDrive(std::shared_ptr<IsoFileSystem> fileSystem, std::string hostIdentity)
-      : fileSystem_(std::move(fileSystem)), hostIdentity_(std::move(hostIdentity)) {}
+  // `image` is the image's own identity on the host, which its files' identities carry.
+  ImageDrive(std::shared_ptr<IsoFileSystem> fileSystem, FileIdentity image)
+      : fileSystem_(std::move(fileSystem)), image_(std::move(image)) {}
 
   // A file stored compressed (zisofs) gives error 5: its bytes are not its contents.
   ErrorOr<std::unique_ptr<OpenFile>> Open(const DosParts& parts) override;
@@ -30,7 +30,7 @@ class ImageDrive : public Drive {
 
  private:
   std::shared_ptr<IsoFileSystem> fileSystem_;
-  std::string hostIdentity_;
+  FileIdentity image_;
   // The names of each directory looked in so far, by its path: an image never changes, so
   // each is indexed once, when first needed. An entry's tag is its place in the listing.
   std::map<std::string, NameIndex> indexes_;

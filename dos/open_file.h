@@ -7,11 +7,15 @@
 
 namespace dos {
 
-// Which host file a handle refers to, for the sharing rule: two handles with the same
-// non-empty key refer to the same file. Devices have an empty key and never conflict.
+// Which file a handle refers to, for the sharing rule: two handles with the same non-empty
+// identity refer to the same file. A host file is known by its device and inode, a file
+// inside an image by the image's and its path there; devices have the empty identity and
+// never conflict.
 struct FileIdentity {
-  std::string key;
-  bool Empty() const { return key.empty(); }
+  uint64_t device = 0;
+  uint64_t inode = 0;  // never 0 for a host file
+  std::string pathInImage;
+  bool Empty() const { return inode == 0 && pathInImage.empty(); }
   friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
 };
 

@@ -4,6 +4,7 @@
 
 #include <random>
 
+#include "dos/host_file.h"
 #include "layer_fixture.h"
 
 namespace dostest {
@@ -56,6 +57,32 @@ TEST_F(BufferingTest, ASeekFromTheEndSeesWhatAnotherProgramAdded) {
     EXPECT_EQ(dos.Read(h, 128).second, ", then more");
     EXPECT_EQ(dos.Read(h, 128).second, "");
   });
+}
+
+// The size asked right after the open, when another program has changed the file since: a
+// short file is then read whole to learn its end, and what it reads must be the file as it is
+// now, also when it has grown past the read-ahead or shrunk to nothing.
+TEST_F(BufferingTest, ASeekFromTheEndRightAfterTheOpenSeesTheFileAsItIsNow) {
+  const size_t buffer = dos::HostFile::kBufferBytes;
+  const std::pair<size_t, size_t> sizes[] = {
+      {5, 16}, {0, 3}, {16, 0}, {buffer - 1, buffer}, {100, buffer + 7}, {buffer + 1, 5},
+  };
+  for (const auto& [atOpen, atSeek] : sizes) {
+    SCOPED_TRACE(std::to_string(atOpen) + " bytes at the open, " + std::to_string(atSeek) +
+                 " at the seek");
+    dir.Write("LOG", Pattern(atOpen));
+    Run([&](support::DosCalls& dos) {
+      const uint16_t h = dos.Open("E:LOG").ax;
+      dir.Write("LOG", Pattern(atSeek));
+      const dos::Registers end = dos.Seek(h, 2, 0);
+      ASSERT_FALSE(end.carry);
+      EXPECT_EQ(uint32_t{end.dx} << 16 | end.ax, atSeek);
+      EXPECT_OK(dos.Seek(h, 0, 0), 0);
+      std::string all;
+      for (std::string got; !(got = dos.Read(h, 60000).second).empty();) all += got;
+      EXPECT_EQ(all, Pattern(atSeek));
+    });
+  }
 }
 
 // The end of a file once read is no end for good: the next read asks the host again, as DOS
