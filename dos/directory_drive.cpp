@@ -139,6 +139,18 @@ ErrorOr<std::unique_ptr<OpenFile>> DirectoryDrive::Create(
   const ResolvedName& name = r.Value();
   if (name.isDirectory) return DosError::kAccessDenied;
   const std::string path = DriveRoot::Join(name.directory, name.name);
+  const auto directory = entered_.find(name.directory);
+  if (!name.found && directory != entered_.end()) {
+    // A name that no entry matches is made new, and only new: a file of ours, empty and
+    // regular, whose status need not be asked. Where an entry appeared meanwhile it is
+    // opened as one found.
+    const int fd = root_.Open(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW);
+    if (fd >= 0) {
+      indexes_.Created(directory->second, name.name);
+      return std::unique_ptr<OpenFile>(HostFile::MadeByCreate(fd, directory->second.first));
+    }
+    if (errno == EXDEV) return DosError::kPathNotFound;
+  }
   // Not truncated on open: the sharing rule must see the file before it is emptied. A new
   // file is never made through a link; an entry found may be one, and leads where it points.
   struct stat st {};
@@ -147,8 +159,7 @@ ErrorOr<std::unique_ptr<OpenFile>> DirectoryDrive::Create(
     fd = OpenNonBlocking(root_, path, O_RDWR | O_CREAT | O_NOFOLLOW, &st);
     // The entry found is a link to nothing: where it points is not ours to make.
     if (fd < 0 && errno == ELOOP && name.found) return DosError::kAccessDenied;
-    const auto id = entered_.find(name.directory);
-    if (fd >= 0 && id != entered_.end()) indexes_.Created(id->second, name.name);
+    if (fd >= 0 && directory != entered_.end()) indexes_.Created(directory->second, name.name);
   }
   if (fd < 0) return errno == EXDEV ? DosError::kPathNotFound : FromErrno(errno, HostOp::kWrite);
   const FileIdentity id = HostFile::IdentityOf(st);

@@ -41,7 +41,7 @@ bool HandleTable::HasFree() const {
 ErrorOr<uint16_t> HandleTable::Add(Handle handle) {
   for (uint16_t n = 0; n < kHandles; ++n) {
     if (slots_[n].file) continue;
-    const FileIdentity id = handle.file->Identity();
+    const FileIdentity id = handle.file->NewlyCreated() ? FileIdentity{} : handle.file->Identity();
     if (!id.Empty() && IsOpen(id)) {
       // Two handles on one file: each must see what the other wrote, so neither buffers.
       handle.file->SetShared();

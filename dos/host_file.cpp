@@ -58,10 +58,10 @@ struct FileSystemTraits {
   bool shortReadIsEnd = false;
 };
 
-FileSystemTraits TraitsOf(int fd, const struct stat& st) {
+FileSystemTraits TraitsOf(int fd, dev_t device) {
   thread_local std::vector<std::pair<dev_t, FileSystemTraits>> known;
   for (const auto& [dev, traits] : known) {
-    if (dev == st.st_dev) return traits;
+    if (dev == device) return traits;
   }
   constexpr long kExt4 = 0xEF53, kTmpfs = 0x01021994, kXfs = 0x58465342, kBtrfs = 0x9123683E;
   struct statfs fs {};
@@ -69,10 +69,10 @@ FileSystemTraits TraitsOf(int fd, const struct stat& st) {
   if (fstatfs(fd, &fs) == 0) {
     const long type = static_cast<long>(fs.f_type);
     traits.pagesWhole = (type == kExt4 || type == kTmpfs) &&
-                        st.st_blksize >= static_cast<blksize_t>(HostFile::kPageBytes);
+                        static_cast<uint64_t>(fs.f_bsize) >= HostFile::kPageBytes;
     traits.shortReadIsEnd = type == kExt4 || type == kTmpfs || type == kXfs || type == kBtrfs;
   }
-  known.emplace_back(st.st_dev, traits);
+  known.emplace_back(device, traits);
   return traits;
 }
 
@@ -111,7 +111,7 @@ HostFile::HostFile(int fd, bool owned) : HostFile(fd, owned, StatusOf(fd)) {}
 HostFile::HostFile(int fd, bool owned, const struct stat& st) : fd_(fd), owned_(owned) {
   device_ = S_ISCHR(st.st_mode);
   if (S_ISREG(st.st_mode)) {
-    const FileSystemTraits traits = TraitsOf(fd, st);
+    const FileSystemTraits traits = TraitsOf(fd, st.st_dev);
     pagesWhole_ = traits.pagesWhole;
     // A file that fits in the read-ahead is read whole when its size is asked (Seek).
     endByReading_ = traits.shortReadIsEnd && static_cast<uint64_t>(st.st_size) < kBufferBytes;
@@ -133,6 +133,24 @@ HostFile::HostFile(int fd, bool owned, const struct stat& st) : fd_(fd), owned_(
     const auto at = reinterpret_cast<uintptr_t>(bufferBlock_.get());
     buffer_ = bufferBlock_.get() + (kPageBytes - at % kPageBytes) % kPageBytes;
   }
+}
+
+std::unique_ptr<HostFile> HostFile::MadeByCreate(int fd, dev_t device) {
+  struct stat st {};
+  st.st_mode = S_IFREG;
+  st.st_dev = device;
+  auto file = std::make_unique<HostFile>(fd, true, st);
+  file->identityPending_ = true;
+  return file;
+}
+
+FileIdentity HostFile::Identity() const {
+  if (identityPending_) {
+    struct stat st {};
+    if (fstat(fd_, &st) == 0) identity_ = IdentityOf(st);
+    identityPending_ = false;
+  }
+  return identity_;
 }
 
 HostFile::~HostFile() {
@@ -435,7 +453,7 @@ ErrorOrVoid HostFile::Close() {
     // back behind the close: nothing else writes it until it is created again, which waits.
     const int copy = buffered_ ? fcntl(fd_, F_DUPFD_CLOEXEC, 0) : -1;
     if (copy >= 0) {
-      held_space::GiveBackLater(copy, heldEnd_, identity_);
+      held_space::GiveBackLater(copy, heldEnd_, Identity());
     } else {
       held_space::GiveBackNow(fd_, heldEnd_);
     }

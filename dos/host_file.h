@@ -39,6 +39,10 @@ class HostFile final : public OpenFile {
   HostFile(int fd, bool owned);
   // The same for a file whose status `st` the caller has just taken.
   HostFile(int fd, bool owned, const struct stat& st);
+  // A regular file that a create has just made, empty, in a directory on `device`: its
+  // status is not asked, and its identity is asked of the host only once another handle
+  // needs it.
+  static std::unique_ptr<HostFile> MadeByCreate(int fd, dev_t device);
   ~HostFile() override;
 
   // The identity of the file of that status for the sharing rule: empty but for a regular file.
@@ -53,7 +57,8 @@ class HostFile final : public OpenFile {
   bool IsDevice() const override { return device_; }
   bool IsTerminal() const override { return terminal_; }
   int HostDescriptor() const override { return fd_; }
-  FileIdentity Identity() const override { return identity_; }
+  FileIdentity Identity() const override;
+  bool NewlyCreated() const override { return identityPending_; }
   bool Written() const override { return written_; }
   void SetShared() override;
 
@@ -108,7 +113,8 @@ class HostFile final : public OpenFile {
   bool written_ = false;
   bool pagesWhole_ = false;    // the host's blocks are pages or larger
   bool endByReading_ = false;  // see SizeByReading
-  FileIdentity identity_;
+  mutable FileIdentity identity_;
+  mutable bool identityPending_ = false;  // see MadeByCreate
 
   uint64_t pos_ = 0;
   std::unique_ptr<uint8_t[]> bufferBlock_;  // holds buffer_, one page longer

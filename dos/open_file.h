@@ -41,6 +41,8 @@ class OpenFile {
   virtual bool IsTerminal() const { return false; }
   virtual int HostDescriptor() const { return -1; }
   virtual FileIdentity Identity() const { return {}; }
+  // True for a file that its create has just made: no other handle can refer to it yet.
+  virtual bool NewlyCreated() const { return false; }
   // True once a write reached the file through this handle (bit 6 of 4400h is its opposite).
   virtual bool Written() const { return false; }
   // Another handle refers to the same file: from now on every call goes straight to the host,
