@@ -25,6 +25,8 @@ import time
 BENCH = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(BENCH)
 LETTER = "E"
+# The lower bound of a tool that writes a file per catalogue (copies_alone.cpp).
+COPIES = os.path.join(REPO, "build", "bench", "copies_alone")
 PACKAGES = {"mawk": "mawk", "gawk": "gawk", "perl": "perl", "sed": "sed", "time": "time",
             "xorriso": "xorriso"}
 GNU_TIME = "/usr/bin/time"
@@ -172,6 +174,7 @@ def tools(args, collection, drive, names):
     # near the host's limit on a command line.
     return [
         ("cat", ["cat"] + names, "all copied to one file"),
+        ("copies", [COPIES, collection] + names, "each copied unconverted to a file of its own"),
         *catconv_rows(args.catconv, drive, args.medium),
         ("mawk", ["mawk"] + awk, ""),
         ("gawk", ["gawk"] + awk, ""),
@@ -243,12 +246,14 @@ def main(argv):
 
     wanted = set(filter(None, args.tools.split(",")))
     rows = [r for r in tools(args, collection, drive, names)
-            if r[0] == "cat" or r[0].startswith("catconv") or r[0] in wanted]
+            if r[0] in ("cat", "copies") or r[0].startswith("catconv") or r[0] in wanted]
     catconvs = [r[0] for r in rows if r[0].startswith("catconv")]
     skipped = {n: "not installed" for n in install_missing(
         [n for n in ["mawk", "gawk", "perl", "sed"] if n in wanted] + ["time"])}
     if skipped and os.geteuid() != 0:
         skipped = {n: "not installed (run as root to install)" for n in skipped}
+    if not os.access(COPIES, os.X_OK):
+        skipped["copies"] = "not built (the release preset builds it)"
     rows = [r for r in rows if r[0] not in skipped]
     if "time" in skipped:
         log("no GNU time: peak memory is not measured")
@@ -284,11 +289,12 @@ def main(argv):
             if name == "cat":
                 continue
             mine = name in catconvs
-            want = expected if mine else os.path.join(out, catconvs[0])
+            want, what = ((collection, "the catalogues") if name == "copies" else
+                          (expected, "the expected copies") if mine else
+                          (os.path.join(out, catconvs[0]), catconvs[0]))
             bad = differences(where, want, names)
             if bad:
-                failures.append(f"{name} (round {round_no + 1}): output differs from "
-                                f"{'the expected copies' if mine else catconvs[0]}"
+                failures.append(f"{name} (round {round_no + 1}): output differs from {what}"
                                 f" in {', '.join(bad[:5])}")
         log(f"round {round_no + 1} of {args.runs} done")
 
