@@ -93,12 +93,14 @@ int DriveRoot::RealInside(const std::string& path, bool followLast, std::string*
 int DriveRoot::Open(const std::string& path, int flags, std::string* used) const {
   if (!beneath_) return OpenByPathString(path, flags, used);
   int fd = Openat2(fd_, path, flags);
-  std::string real = path;
-  if (fd < 0 && errno == EXDEV) {
-    // An absolute link on the way, or one leading out.
-    if (RealInside(path, (flags & O_NOFOLLOW) == 0, &real) != 0) return -1;
-    fd = Openat2(fd_, real, flags);
+  if (fd >= 0 || errno != EXDEV) {
+    if (fd >= 0 && used != nullptr) *used = path;
+    return fd;
   }
+  // An absolute link on the way, or one leading out.
+  std::string real;
+  if (RealInside(path, (flags & O_NOFOLLOW) == 0, &real) != 0) return -1;
+  fd = Openat2(fd_, real, flags);
   if (fd >= 0 && used != nullptr) *used = real;
   return fd;
 }

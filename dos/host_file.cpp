@@ -115,15 +115,13 @@ HostFile::HostFile(int fd, bool owned, const struct stat& st) : fd_(fd), owned_(
     pagesWhole_ = traits.pagesWhole;
     // A file that fits in the read-ahead is read whole when its size is asked (Seek).
     endByReading_ = traits.shortReadIsEnd && static_cast<uint64_t>(st.st_size) < kBufferBytes;
-  }
-  terminal_ = device_ && isatty(fd_);
-  if (S_ISREG(st.st_mode)) {
     identity_ = IdentityOf(st);
     // The host's standard files share their position with whoever started us, so they keep
     // the host's own position instead of one of ours.
     positioned_ = owned_;
     buffered_ = owned_;
   }
+  terminal_ = device_ && isatty(fd_);
   // Left uninitialised: only bytes read from the host or handed over by the program are ever
   // looked at, and untouched pages need not become resident. The buffer starts at a page: the
   // host copies whole pages between it and its cache much faster so (three times, on some

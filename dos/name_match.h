@@ -33,10 +33,4 @@ struct FoldedHash {
   }
 };
 
-struct FoldedEqual {
-  bool operator()(std::string_view a, std::string_view b) const {
-    return SameIgnoringAsciiCase(a, b);
-  }
-};
-
 }  // namespace dos
