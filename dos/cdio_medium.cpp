@@ -5,9 +5,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <stdexcept>
 #include <string_view>
+
+#include "dos/name_match.h"
 
 namespace dos {
 namespace {
@@ -22,12 +23,8 @@ void KeepFirstWarning(cdio_log_level_t level, const char* message) {
 }
 
 bool EndsWith(std::string_view text, std::string_view end) {
-  if (text.size() < end.size()) return false;
-  for (size_t i = 0; i < end.size(); ++i) {
-    const char c = text[text.size() - end.size() + i];
-    if ((c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c) != end[i]) return false;
-  }
-  return true;
+  return text.size() >= end.size() &&
+         SameIgnoringAsciiCase(text.substr(text.size() - end.size()), end);
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 // A drive that is a CD image or a CD drive, read directly, as a CD-ROM drive holding that
 // disc: read-only, with the image's Rock Ridge names when it has them, else its Joliet names,
 // else its ISO 9660 names without their version.
-#include <sys/types.h>
 
 #include <map>
 #include <memory>

@@ -3,7 +3,6 @@
 // directory tree under the names a user sees (Rock Ridge, else Joliet, else ISO 9660 without
 // versions; relocated directories where Rock Ridge puts them) and the bytes of its files (a
 // multi-extent file whole), served from whole sectors through a small cache.
-#include <sys/types.h>
 
 #include <cstdint>
 #include <map>
@@ -62,7 +61,7 @@ class IsoFileReader {
   IsoOpenFile* open_;  // the file system's entry for source_, which stays where it is
 };
 
-class IsoFileSystem : public std::enable_shared_from_this<IsoFileSystem> {
+class IsoFileSystem {
  public:
   // Reads the file system of the medium; on failure returns nullptr and says why in reason.
   static std::shared_ptr<IsoFileSystem> Open(std::unique_ptr<Medium> medium, std::string& reason);

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <iterator>
+#include <type_traits>
 
 namespace dos::stop_signals {
 namespace {
@@ -51,16 +53,17 @@ bool Ignored(const struct sigaction& a) {
 
 DuringRun::DuringRun() {
   recorded.store(0);
-  for (size_t i = 0; i < 3; ++i) {
+  static_assert(std::size(kStops) == std::extent_v<decltype(before_)>);
+  for (size_t i = 0; i < std::size(kStops); ++i) {
     sigaction(kStops[i], nullptr, &before_[i]);
     if (!Ignored(before_[i])) SetDisposition(kStops[i], OnStop, nullptr);
   }
-  SetDisposition(SIGPIPE, SIG_IGN, &before_[3]);
+  SetDisposition(SIGPIPE, SIG_IGN, &pipeBefore_);
 }
 
 DuringRun::~DuringRun() {
-  for (size_t i = 0; i < 3; ++i) sigaction(kStops[i], &before_[i], nullptr);
-  sigaction(SIGPIPE, &before_[3], nullptr);
+  for (size_t i = 0; i < std::size(kStops); ++i) sigaction(kStops[i], &before_[i], nullptr);
+  sigaction(SIGPIPE, &pipeBefore_, nullptr);
   if (blocked_) pthread_sigmask(SIG_SETMASK, &mask_, nullptr);
 }
 

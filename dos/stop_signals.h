@@ -40,7 +40,8 @@ class DuringRun {
   int Close();
 
  private:
-  struct sigaction before_[4];
+  struct sigaction before_[3];  // of SIGINT, SIGTERM, SIGHUP
+  struct sigaction pipeBefore_;
   sigset_t mask_;
   bool blocked_ = false;
 };

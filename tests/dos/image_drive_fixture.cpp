@@ -7,8 +7,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <vector>
 
@@ -51,23 +49,6 @@ const char* KindName(ImageKind kind) {
 bool HaveXorriso() {
   static const bool have = RunTool({"xorriso", "-version"});
   return have;
-}
-
-TempFolder::TempFolder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "catconv-image-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-}
-
-TempFolder::~TempFolder() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
-
-void TempFolder::Write(const std::string& relative, const std::string& bytes) const {
-  std::filesystem::path file = std::filesystem::path(path_) / relative;
-  std::filesystem::create_directories(file.parent_path());
-  WriteHostFile(file.string(), bytes);
 }
 
 bool BuildImage(const std::string& treePath, ImageKind kind, const std::string& imagePath) {
@@ -118,19 +99,6 @@ uint32_t DirectoryExtent(const std::string& bytes, const std::string& name) {
     if (bytes.substr(at + 33, static_cast<uint8_t>(bytes[at + 32])) == name) return extentAt(at);
   }
   throw std::runtime_error("no directory " + name + " in the root");
-}
-
-std::string ReadHostFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-void WriteHostFile(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("cannot write " + path);
 }
 
 }  // namespace image_test

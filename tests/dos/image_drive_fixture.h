@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_dir.h"
+
 namespace image_test {
 
 // The kinds of image a collection comes on, by the names they give.
@@ -18,19 +20,10 @@ bool HaveXorriso();
 inline constexpr const char* kNoXorriso =
     "xorriso is not installed: image drive tests skipped (scripts/install-deps installs it)";
 
-// A temporary folder, removed with everything in it when the object goes.
-class TempFolder {
+// A temporary folder for trees and images, removed with everything in it when the object goes.
+class TempFolder : public support::TempDir {
  public:
-  TempFolder();
-  ~TempFolder();
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const std::string& Path() const { return path_; }
-  // Writes a file (path relative to the folder, "/" between parts), making its folders.
-  void Write(const std::string& relative, const std::string& bytes) const;
-
- private:
-  std::string path_;
+  TempFolder() : TempDir("image") {}
 };
 
 // Builds an image of the tree at treePath into imagePath; false when xorriso fails.
@@ -46,7 +39,7 @@ bool MakeMedia(const std::vector<std::string>& args);
 // bytes, or of the root itself when name is empty.
 uint32_t DirectoryExtent(const std::string& bytes, const std::string& name);
 
-std::string ReadHostFile(const std::string& path);
-void WriteHostFile(const std::string& path, const std::string& bytes);
+using support::ReadHostFile;
+using support::WriteHostFile;
 
 }  // namespace image_test

@@ -154,30 +154,40 @@ TEST_F(ImageRuns, ACreateOnTheImageFailsLikeOnAReadOnlyDrive) {
   }
 }
 
-// A cut image fails at the read that meets the cut exactly as a host read fault would there.
+// A cut image fails at the read that meets the cut exactly as a host read fault would there:
+// an .iso, a bare raw dump and a sheet's dump, each cut at the same byte of the data, so that a
+// part of a sector is never taken for a whole one.
 TEST_F(ImageRuns, ACutImageReportsTheReadFaultWhereItMeetsIt) {
   std::string big;
   for (int n = 0; n < 4000; ++n)
     big += std::to_string(n % 70) + " \\ZZ\\FILE" + std::to_string(n) + ".DAT\r\n";
   tree_.Write("ZZ.DIR", big);
   tree_.Write("DIR", "PICTURES.DIR\r\nZZ.DIR\r\n");
-  const std::string path = Image(ImageKind::kRockRidge);
-  const std::string whole = image_test::ReadHostFile(path);
+  const std::string iso = Image(ImageKind::kRockRidge);
+  const std::string whole = image_test::ReadHostFile(iso);
   const size_t at = whole.find("\\ZZ\\FILE2000.DAT");
   ASSERT_NE(at, std::string::npos);
-  image_test::WriteHostFile(path, whole.substr(0, at));
-
-  const std::string trace = work_.Path() + "/cut.trace";
-  const Outcome cut = RunCatconv(FreshDirectory(), {"--trace", trace, "--drive", "E=" + path, "E"});
-  EXPECT_EQ(cut.status, 255) << cut;
-  EXPECT_EQ(cut.files.count("PICTURES.DIR"), 1u);
-  // Which read of the run failed.
-  const int failed = FirstCallWith(image_test::ReadHostFile(trace), "3F00 ", "-> error 30");
-  ASSERT_GT(failed, 0) << "no read failed with error 30";
-  const Outcome fault = RunCatconv(
-      FreshDirectory(),
-      {"--fail", "3F00:" + std::to_string(failed) + ":30", "--drive", "E=" + tree_.Path(), "E"});
-  EXPECT_EQ(cut, fault);
+  ASSERT_TRUE(image_test::MakeMedia({"cue", iso, work_.Path() + "/cut.cue", "1"}));
+  const std::string raw = image_test::ReadHostFile(work_.Path() + "/cut.bin");
+  // The same data byte in raw 2352-byte sectors (12 sync, 4 header bytes before the data).
+  const size_t rawAt = at / 2048 * 2352 + 16 + at % 2048;
+  image_test::WriteHostFile(iso, whole.substr(0, at));
+  image_test::WriteHostFile(work_.Path() + "/cut.bin", raw.substr(0, rawAt));
+  image_test::WriteHostFile(work_.Path() + "/raw.bin", raw.substr(0, rawAt));
+  for (const std::string& path : {iso, work_.Path() + "/raw.bin", work_.Path() + "/cut.cue"}) {
+    SCOPED_TRACE(path);
+    const std::string trace = work_.Path() + "/cut.trace";
+    const Outcome cut =
+        RunCatconv(FreshDirectory(), {"--trace", trace, "--drive", "E=" + path, "E"});
+    EXPECT_EQ(cut.status, 255) << cut;
+    EXPECT_EQ(cut.files.count("PICTURES.DIR"), 1u);
+    const int failed = FirstCallWith(image_test::ReadHostFile(trace), "3F00 ", "-> error 30");
+    ASSERT_GT(failed, 0) << "no read failed with error 30 " << path;
+    const Outcome fault = RunCatconv(
+        FreshDirectory(),
+        {"--fail", "3F00:" + std::to_string(failed) + ":30", "--drive", "E=" + tree_.Path(), "E"});
+    EXPECT_EQ(cut, fault) << path;
+  }
 }
 
 TEST_F(ImageRuns, APathThatIsNoMediumIsAUsageError) {

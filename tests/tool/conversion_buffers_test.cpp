@@ -85,6 +85,7 @@ struct Observed {
   tool_test::Outcome outcome;
   tool_test::Files copies;
   std::string trace;
+  bool devicesRefused = false;  // the host would make no character device: nothing was run
 };
 
 // One run with the buffer-to-buffer conversion on or off; everything it shows is kept. The
@@ -97,7 +98,11 @@ Observed RunWith(bool wholeEntries, const tool_test::Files& medium,
   w.InCurrent({{"malvorin.dat", "5\r\n7\r\n"}});
   w.OnMedium(medium);
   for (const std::string& name : devices) {
-    if (mknod((w.Current() / name).c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) return {};
+    if (mknod((w.Current() / name).c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
+      Observed refused;
+      refused.devicesRefused = true;
+      return refused;
+    }
   }
   const std::string trace = (w.Current().parent_path() / "trace").string();
   tool::WholeEntriesOn = wholeEntries;
@@ -273,7 +278,7 @@ TEST(ConversionBoundaries, CopiesToADeviceGetEachLineAtItsEnd) {
     devices.push_back(name);
   }
   const Observed plain = RunWith(false, medium, std::nullopt, {}, devices);
-  if (plain.trace.empty()) GTEST_SKIP() << "no character device can be made here (mknod)";
+  if (plain.devicesRefused) GTEST_SKIP() << "no character device can be made here (mknod)";
   ASSERT_EQ(plain.outcome.status, 0) << plain.outcome.err;
   ASSERT_GT(tool_test::Count(plain.trace, "\n4000"), 500u);
   ExpectSame(RunWith(true, medium, std::nullopt, {}, devices), plain, "devices");

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -20,30 +19,38 @@ std::vector<std::string> ConversionSource() {
   return lines;
 }
 
-// The routine that each tagged call calls.
-const std::map<std::string, std::string> kCalled = {{"AtEnd", "AtEnd"},
-                                                    {"ReadInteger", "ReadInteger"},
-                                                    {"EndRead", "EndStatement"},
-                                                    {"Peek", "Peek"},
-                                                    {"Advance", "Advance"},
-                                                    {"ReadString", "ReadString"},
-                                                    {"EndReadLine", "EndStatement"},
-                                                    {"WriteInteger", "WriteInteger"},
-                                                    {"WriteTab", "WriteChar"},
-                                                    {"WriteLetter", "WriteChar"},
-                                                    {"WriteColon", "WriteChar"},
-                                                    {"WriteString", "WriteString"},
-                                                    {"EndWriteLine", "EndStatement"}};
+// The loop's tagged calls in the order they stand, each with the routine it calls: several
+// call the same routine, so only their order tells one from another.
+struct Call {
+  const char* tag;
+  const char* routine;
+};
+constexpr Call kCalls[] = {
+    {"AtEnd", "AtEnd"},
+    {"ReadInteger", "ReadInteger"},
+    {"EndRead", "EndStatement"},
+    {"Peek", "Peek"},
+    {"Advance", "Advance"},
+    {"ReadString", "ReadString"},
+    {"EndReadLine", "EndStatement"},
+    {"WriteInteger", "WriteInteger"},
+    {"WriteTab", "WriteChar"},
+    {"WriteLetter", "WriteChar"},
+    {"WriteColon", "WriteChar"},
+    {"WriteString", "WriteString"},
+    {"EndWriteLine", "EndStatement"},
+};
 
 TEST(WriteCallLines, EachTagStandsOnTheCallItNames) {
   const std::vector<std::string> lines = ConversionSource();
-  ASSERT_EQ(std::size(tool::loop_lines::kTagged), kCalled.size());
-  for (const tool::loop_lines::Tagged& t : tool::loop_lines::kTagged) {
-    const std::string name(t.name);
-    ASSERT_EQ(kCalled.count(name), 1u) << name;
+  ASSERT_EQ(std::size(tool::loop_lines::kTagged), std::size(kCalls));
+  for (size_t i = 0; i < std::size(kCalls); ++i) {
+    const tool::loop_lines::Tagged& t = tool::loop_lines::kTagged[i];
+    EXPECT_EQ(t.name, kCalls[i].tag) << "tag " << i + 1 << " of the loop";
     ASSERT_LT(t.line, lines.size());
-    EXPECT_NE(lines[t.line].find("textio::" + kCalled.at(name) + "(p.At()"), std::string::npos)
-        << "line " << t.line << " should hold the call " << name << ", holds: " << lines[t.line];
+    EXPECT_NE(lines[t.line].find(std::string("textio::") + kCalls[i].routine + "(p.At()"),
+              std::string::npos)
+        << "line " << t.line << " should hold the call " << t.name << ", holds: " << lines[t.line];
   }
 }
 

@@ -7,9 +7,10 @@ namespace tool {
 
 bool WriteWholeLine(rt::Program& p, const ToolVariables& v, uint8_t letter, textio::FileVar target,
                     const uint8_t* text, int32_t n) {
+  if (!WholeEntriesOn || !p.StatementRoom()) return false;
   dos::FarPtr targetAt;
   const textio::RawBlock copy = textio::WrittenByteWise(p, target, targetAt);
-  if (!WholeEntriesOn || !p.StatementRoom() || copy.IsNull()) return false;
+  if (copy.IsNull()) return false;
   const LineParts parts{n, !IsExempt(v, n), nullptr, 0, text + 1, text[0]};
   return PutLine(p, letter, copy, targetAt, parts, kWriteCalls);
 }

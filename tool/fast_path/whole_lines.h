@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "rt/call_site.h"
 #include "rt/program.h"
 #include "textio/buffer_runs.h"
 #include "textio/statement_states.h"
