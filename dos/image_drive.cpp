@@ -10,27 +10,27 @@ namespace dos {
 namespace {
 
 // What the name resolver sees of the image: directories are known by their path in the
-// image. A directory the image cannot give is remembered, so that the open that met it
-// reports a read fault rather than a missing directory.
+// image, and each is listed and indexed once by the file system. A directory the image cannot
+// give is remembered, so that the open that met it reports a read fault rather than a missing
+// directory.
 class ImageListing : public DirectoryListing {
  public:
-  ImageListing(IsoFileSystem& fileSystem, std::map<std::string, NameIndex>& indexes)
-      : fileSystem_(fileSystem), indexes_(indexes) {}
+  explicit ImageListing(IsoFileSystem& fileSystem) : fileSystem_(fileSystem) {}
 
   ErrorOr<std::vector<std::string>> List(const std::string& directory) override {
-    ErrorOr<const std::vector<IsoEntry>*> entries = Entries(directory);
-    if (entries.IsError()) return entries.Error();
+    ErrorOr<const IsoDirectory*> listed = Listed(directory);
+    if (listed.IsError()) return listed.Error();
     std::vector<std::string> names;
-    names.reserve(entries.Value()->size());
-    for (const IsoEntry& entry : *entries.Value()) names.push_back(entry.name);
+    names.reserve(listed.Value()->entries.size());
+    for (const IsoEntry& entry : listed.Value()->entries) names.push_back(entry.name);
     return names;
   }
 
   ErrorOr<std::vector<std::string>> Matching(const std::string& directory,
                                              std::string_view part) override {
-    const NameIndex* index = IndexOf(directory);
-    if (index == nullptr) return DosError::kReadFault;
-    return index->Matching(part);
+    ErrorOr<const IsoDirectory*> listed = Listed(directory);
+    if (listed.IsError()) return listed.Error();
+    return listed.Value()->names.Matching(part);
   }
 
   ErrorOr<std::string> Enter(const std::string& directory, const std::string& name) override {
@@ -39,45 +39,22 @@ class ImageListing : public DirectoryListing {
     return IsoFileSystem::PathOf(directory, *entry);
   }
 
-  // The first entry of that name and kind, else the first of that name. Without their
-  // versions, ISO 9660 names can repeat: a directory FOO and a file FOO.;1 are both FOO.
   const IsoEntry* Find(const std::string& directory, const std::string& name,
                        bool directoryWanted) {
-    const NameIndex* index = IndexOf(directory);
-    if (index == nullptr) return nullptr;
-    const std::vector<IsoEntry>& entries = *Entries(directory).Value();
-    const IsoEntry* first = nullptr;
-    for (const uint32_t at : index->TagsOf(name)) {
-      const IsoEntry& entry = entries[at];
-      if (entry.isDirectory == directoryWanted) return &entry;
-      if (first == nullptr) first = &entry;
-    }
-    return first;
+    ErrorOr<const IsoDirectory*> listed = Listed(directory);
+    return listed.IsError() ? nullptr : listed.Value()->Find(name, directoryWanted);
   }
 
   bool Faulted() const { return faulted_; }
 
  private:
-  ErrorOr<const std::vector<IsoEntry>*> Entries(const std::string& directory) {
-    ErrorOr<const std::vector<IsoEntry>*> entries = fileSystem_.List(directory);
-    if (entries.IsError()) faulted_ = true;
-    return entries;
-  }
-
-  const NameIndex* IndexOf(const std::string& directory) {
-    const auto known = indexes_.find(directory);
-    if (known != indexes_.end()) return &known->second;
-    ErrorOr<const std::vector<IsoEntry>*> entries = Entries(directory);
-    if (entries.IsError()) return nullptr;
-    NameIndex index;
-    for (uint32_t i = 0; i < entries.Value()->size(); ++i) {
-      index.Insert((*entries.Value())[i].name, i);
-    }
-    return &indexes_.emplace(directory, std::move(index)).first->second;
+  ErrorOr<const IsoDirectory*> Listed(const std::string& directory) {
+    ErrorOr<const IsoDirectory*> listed = fileSystem_.List(directory);
+    if (listed.IsError()) faulted_ = true;
+    return listed;
   }
 
   IsoFileSystem& fileSystem_;
-  std::map<std::string, NameIndex>& indexes_;
   bool faulted_ = false;
 };
 
@@ -122,7 +99,7 @@ class ImageFile : public OpenFile {
 }  // namespace
 
 ErrorOr<std::unique_ptr<OpenFile>> ImageDrive::Open(const DosParts& parts) {
-  ImageListing listing(*fileSystem_, indexes_);
+  ImageListing listing(*fileSystem_);
   ErrorOr<ResolvedName> resolved = ResolveDosPath(listing, IsoFileSystem::RootPath(), parts);
   if (listing.Faulted()) return DosError::kReadFault;
   if (resolved.IsError()) return resolved.Error();

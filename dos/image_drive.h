@@ -3,13 +3,11 @@
 // disc: read-only, with the image's Rock Ridge names when it has them, else its Joliet names,
 // else its ISO 9660 names without their version.
 
-#include <map>
 #include <memory>
 #include <string>
 
 #include "dos/drive.h"
 #include "dos/iso_file_system.h"
-#include "dos/name_index.h"
 
 namespace dos {
 
@@ -30,9 +28,6 @@ class ImageDrive : public Drive {
  private:
   std::shared_ptr<IsoFileSystem> fileSystem_;
   FileIdentity image_;
-  // The names of each directory looked in so far, by its path: an image never changes, so
-  // each is indexed once, when first needed. An entry's tag is its place in the listing.
-  std::map<std::string, NameIndex> indexes_;
 };
 
 // The drive for the disc in the file or device hostPath (see medium.h for the kinds). Throws

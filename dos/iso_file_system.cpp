@@ -115,16 +115,24 @@ std::shared_ptr<iso_file_source> IsoFileSystem::DirectorySource(const std::strin
   }
   const size_t slash = path.rfind('/', path.size() - 2);
   if (slash == std::string::npos) return nullptr;
-  ErrorOr<const std::vector<IsoEntry>*> parent = List(path.substr(0, slash + 1));
+  ErrorOr<const IsoDirectory*> parent = List(path.substr(0, slash + 1));
   if (parent.IsError()) return nullptr;
-  const std::string name = path.substr(slash + 1, path.size() - slash - 2);
-  for (const IsoEntry& entry : *parent.Value()) {
-    if (entry.isDirectory && entry.name == name) return entry.source;
-  }
-  return nullptr;
+  const IsoEntry* entry =
+      parent.Value()->Find(path.substr(slash + 1, path.size() - slash - 2), true);
+  return entry != nullptr && entry->isDirectory ? entry->source : nullptr;
 }
 
-ErrorOr<const std::vector<IsoEntry>*> IsoFileSystem::List(const std::string& path) {
+const IsoEntry* IsoDirectory::Find(const std::string& name, bool directoryWanted) const {
+  const IsoEntry* first = nullptr;
+  for (const uint32_t at : names.TagsOf(name)) {
+    const IsoEntry& entry = entries[at];
+    if (entry.isDirectory == directoryWanted) return &entry;
+    if (first == nullptr) first = &entry;
+  }
+  return first;
+}
+
+ErrorOr<const IsoDirectory*> IsoFileSystem::List(const std::string& path) {
   auto found = directories_.find(path);
   if (found != directories_.end()) return &found->second;
   if (unreadable_.count(path) != 0) return DosError::kReadFault;
@@ -161,7 +169,10 @@ ErrorOr<const std::vector<IsoEntry>*> IsoFileSystem::List(const std::string& pat
     entries.push_back(std::move(entry));
   }
   iso_file_source_close(directory.get());
-  return &directories_.emplace(path, std::move(entries)).first->second;
+  IsoDirectory listed{std::move(entries), {}};
+  for (uint32_t i = 0; i < listed.entries.size(); ++i)
+    listed.names.Insert(listed.entries[i].name, i);
+  return &directories_.emplace(path, std::move(listed)).first->second;
 }
 
 IsoFileReader::IsoFileReader(std::shared_ptr<IsoFileSystem> fileSystem, const IsoEntry& entry)

@@ -14,6 +14,7 @@
 #include "dos/directory_guard.h"
 #include "dos/error_or.h"
 #include "dos/medium.h"
+#include "dos/name_index.h"
 #include "dos/sector_cache.h"
 
 struct iso_file_source;
@@ -30,6 +31,18 @@ struct IsoEntry {
   // The library's handle on the entry, which it reads the entry through; held while the
   // listing is.
   std::shared_ptr<iso_file_source> source;
+};
+
+// A directory of the image as listed once: its entries, and their names indexed, each tagged
+// with its place among the entries. An image never changes, so neither does a listing.
+struct IsoDirectory {
+  std::vector<IsoEntry> entries;
+  NameIndex names;
+
+  // The first entry of that name and kind, else the first of that name; nullptr for none.
+  // Without their versions, ISO 9660 names can repeat: a directory FOO and a file FOO.;1 are
+  // both FOO.
+  const IsoEntry* Find(const std::string& name, bool directoryWanted) const;
 };
 
 class IsoFileSystem;
@@ -75,9 +88,9 @@ class IsoFileSystem {
   static std::string PathOf(const std::string& directory, const IsoEntry& entry) {
     return directory + entry.name + "/";
   }
-  // The entries of the directory at path. Error 30 when the image cannot give that directory:
+  // The directory at path, listed when first asked. Error 30 when the image cannot give it:
   // the library cannot read it or a directory on its path.
-  ErrorOr<const std::vector<IsoEntry>*> List(const std::string& path);
+  ErrorOr<const IsoDirectory*> List(const std::string& path);
 
   // Host reads of sector runs so far (what the cache saves is visible to tests).
   uint64_t RunReads() const { return sectors_.RunReads(); }
@@ -94,7 +107,7 @@ class IsoFileSystem {
   bool listing_ = false;  // the library is about to read the records of a directory
   iso_data_source* dataSource_ = nullptr;  // the library frees it with its last reference
   iso_filesystem* fs_ = nullptr;
-  std::map<std::string, std::vector<IsoEntry>> directories_;
+  std::map<std::string, IsoDirectory> directories_;
   // The directories the image could not give, so that a damaged one costs one attempt, not
   // one per name.
   std::set<std::string> unreadable_;

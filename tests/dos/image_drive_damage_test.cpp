@@ -194,7 +194,7 @@ TEST_F(DamagedImages, RandomDamageGivesDosErrorsNeverACrash) {
       std::function<void(const std::string&, int)> walk = [&](const std::string& path, int depth) {
         auto entries = image->List(path);
         if (entries.IsError() || depth > 8) return;
-        const std::vector<dos::IsoEntry> copy = *entries.Value();
+        const std::vector<dos::IsoEntry> copy = entries.Value()->entries;
         for (const dos::IsoEntry& e : copy) {
           if (e.isDirectory) walk(dos::IsoFileSystem::PathOf(path, e), depth + 1);
         }
