@@ -5,8 +5,8 @@
 #include <optional>
 #include <string_view>
 
-#include "dos/drive.h"
-#include "dos/fail_rules.h"
+#include "dos/drives/drive.h"
+#include "dos/services/fail_rules.h"
 
 namespace app {
 namespace {

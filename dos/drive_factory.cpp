@@ -2,10 +2,10 @@
 
 #include <stdexcept>
 
-#include "dos/directory_drive.h"
-#include "dos/drive.h"
+#include "dos/host/directory_drive.h"
+#include "dos/drives/drive.h"
 #if defined(CATCONV_IMAGE_DRIVE)
-#include "dos/image_drive.h"  // declares dos::MakeImageDrive(const std::string&)
+#include "dos/image/image_drive.h"  // declares dos::MakeImageDrive(const std::string&)
 #endif
 
 namespace dos {

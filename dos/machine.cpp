@@ -4,9 +4,9 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "dos/held_space.h"
-#include "dos/host_file.h"
-#include "dos/machine_state.h"
+#include "dos/host/held_space.h"
+#include "dos/host/host_file.h"
+#include "dos/services/machine_state.h"
 #include "dos/run_ended.h"
 #include "dos/stop_signals.h"
 
@@ -29,7 +29,7 @@ constexpr std::array<Entry, 256> MakeTable() {
   std::array<Entry, 256> table;
   for (Entry& e : table) e.handler = &DoUnknown;
 #define DOS_FUNCTION(number, name, fails) table[number] = {&Do##name, &Account##name};
-#include "dos/functions.def"
+#include "dos/services/functions.def"
 #undef DOS_FUNCTION
   return table;
 }

@@ -5,7 +5,7 @@
 
 #include <variant>
 
-#include "dos/fail_rules.h"
+#include "dos/services/fail_rules.h"
 #include "support/temp_dir.h"
 
 namespace {

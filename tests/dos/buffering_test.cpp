@@ -4,7 +4,7 @@
 
 #include <random>
 
-#include "dos/host_file.h"
+#include "dos/host/host_file.h"
 #include "layer_fixture.h"
 
 namespace dostest {

@@ -1,7 +1,7 @@
 // Host errors become DOS error codes in one place: what each errno gives, on a read and on a
 // write. An input/output error, and any error the table does not know, is a read fault on a
 // read and a write fault on a write.
-#include "dos/host_errors.h"
+#include "dos/host/host_errors.h"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "dos/image_drive.h"
+#include "dos/image/image_drive.h"
 #include "dos/image_drive_fixture.h"
 
 namespace {

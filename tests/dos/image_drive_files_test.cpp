@@ -6,7 +6,7 @@
 #include <random>
 #include <string>
 
-#include "dos/image_drive.h"
+#include "dos/image/image_drive.h"
 #include "dos/image_drive_fixture.h"
 
 namespace {

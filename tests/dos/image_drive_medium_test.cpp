@@ -8,8 +8,8 @@
 #include <string>
 
 #include "dos/image_drive_fixture.h"
-#include "dos/sector_cache.h"
-#include "dos/sector_file_medium.h"
+#include "dos/media/sector_cache.h"
+#include "dos/media/sector_file_medium.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "dos/image_drive.h"
+#include "dos/image/image_drive.h"
 #include "dos/image_drive_fixture.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The index of a directory's names answers as the resolver's rule does over the whole listing,
 // through any run of creates and removals, and keeps apart entries that share a name.
-#include "dos/name_index.h"
+#include "dos/drives/name_index.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <random>
 #include <set>
 
-#include "dos/name_resolver.h"
+#include "dos/drives/name_resolver.h"
 
 namespace dostest {
 namespace {

@@ -11,7 +11,7 @@
 #include <fstream>
 #include <set>
 
-#include "dos/watched_indexes.h"
+#include "dos/host/watched_indexes.h"
 #include "layer_fixture.h"
 
 namespace dostest {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "dos/drive_root.h"
+#include "dos/host/drive_root.h"
 #include "layer_fixture.h"
 
 namespace dostest {

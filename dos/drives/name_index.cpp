@@ -1,0 +1,113 @@
+#include "dos/drives/name_index.h"
+
+#include <algorithm>
+
+#include "dos/drives/name_match.h"
+#include "dos/drives/name_resolver.h"
+
+namespace dos {
+namespace {
+
+uint32_t HashOf(std::string_view name) {
+  return static_cast<uint32_t>(FoldedHash()(name));
+}
+
+}  // namespace
+
+NameIndex::NameIndex(const std::vector<std::string>& names) {
+  size_t bytes = 0;
+  for (const std::string& name : names) bytes += name.size();
+  names_.reserve(bytes);
+  entries_.reserve(names.size());
+  Rebuild(names.size() * 2);
+  for (const std::string& name : names) Insert(name);
+}
+
+template <typename Seen>
+void NameIndex::ForEachFolded(std::string_view name, uint32_t hash, Seen seen) const {
+  if (slots_.empty()) return;
+  const size_t mask = slots_.size() - 1;
+  for (size_t i = hash & mask; slots_[i] != kFree; i = (i + 1) & mask) {
+    if (slots_[i] == kErased) continue;
+    const Entry& e = entries_[slots_[i] - 1];
+    if (e.hash == hash && SameIgnoringAsciiCase(NameOf(e), name)) seen(i);
+  }
+}
+
+// Lays the live entries out anew, their names packed, in a table of at least `slots` slots.
+void NameIndex::Rebuild(size_t slots) {
+  size_t size = 16;
+  while (size < slots) size *= 2;
+  std::string names;
+  std::vector<Entry> entries;
+  names.reserve(names_.size());
+  entries.reserve(live_);
+  std::vector<uint32_t> table(size, kFree);
+  for (const uint32_t slot : slots_) {
+    if (slot == kFree || slot == kErased) continue;
+    Entry e = entries_[slot - 1];
+    const std::string_view name = NameOf(e);
+    e.at = static_cast<uint32_t>(names.size());
+    names.append(name);
+    entries.push_back(e);
+    size_t i = e.hash & (size - 1);
+    while (table[i] != kFree) i = (i + 1) & (size - 1);
+    table[i] = static_cast<uint32_t>(entries.size());
+  }
+  names_ = std::move(names);
+  entries_ = std::move(entries);
+  slots_ = std::move(table);
+  used_ = live_ = entries_.size();
+}
+
+void NameIndex::Insert(std::string_view name, uint32_t tag) {
+  const uint32_t hash = HashOf(name);
+  bool known = false;
+  ForEachFolded(name, hash, [&](size_t i) {
+    const Entry& e = entries_[slots_[i] - 1];
+    known = known || (NameOf(e) == name && e.tag == tag);
+  });
+  if (known) return;
+  // At most half the slots in use, counting the erased, so that every search ends soon.
+  if ((used_ + 1) * 2 > slots_.size()) Rebuild((live_ + 1) * 4);
+  entries_.push_back(
+      {static_cast<uint32_t>(names_.size()), static_cast<uint32_t>(name.size()), hash, tag});
+  names_.append(name);
+  const size_t mask = slots_.size() - 1;
+  size_t i = hash & mask;
+  while (slots_[i] != kFree) i = (i + 1) & mask;
+  slots_[i] = static_cast<uint32_t>(entries_.size());
+  ++used_;
+  ++live_;
+}
+
+void NameIndex::Erase(std::string_view name) {
+  ForEachFolded(name, HashOf(name), [&](size_t i) {
+    if (NameOf(entries_[slots_[i] - 1]) != name) return;
+    slots_[i] = kErased;
+    --live_;
+  });
+}
+
+std::vector<std::string> NameIndex::Matching(std::string_view part) const {
+  const std::string_view wanted = WithoutTrailingDot(part);
+  // The few entries that differ only in case, ordered by the resolver's one rule.
+  std::vector<std::string> names;
+  ForEachFolded(wanted, HashOf(wanted),
+                [&](size_t i) { names.emplace_back(NameOf(entries_[slots_[i] - 1])); });
+  // One entry or none, as most often: nothing to order.
+  if (names.size() < 2) return names;
+  return MatchingEntries(names, part);
+}
+
+std::vector<uint32_t> NameIndex::TagsOf(std::string_view name) const {
+  std::vector<uint32_t> tags;
+  ForEachFolded(name, HashOf(name), [&](size_t i) {
+    const Entry& e = entries_[slots_[i] - 1];
+    if (NameOf(e) == name) tags.push_back(e.tag);
+  });
+  std::sort(tags.begin(), tags.end());
+  return tags;
+}
+
+}  // namespace dos

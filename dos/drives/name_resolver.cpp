@@ -1,0 +1,113 @@
+#include "dos/drives/name_resolver.h"
+
+#include <algorithm>
+
+#include "dos/drives/name_match.h"
+
+namespace dos {
+
+ErrorOr<std::vector<std::string>> DirectoryListing::Matching(const std::string& directory,
+                                                             std::string_view part) {
+  ErrorOr<std::vector<std::string>> entries = List(directory);
+  if (entries.IsError()) return entries.Error();
+  return MatchingEntries(entries.Value(), part);
+}
+
+ErrorOr<DosName> SplitDosName(std::string_view name) {
+  DosName out;
+  if (name.size() >= 2 && name[1] == ':') {
+    const char letter = UpperAscii(name[0]);
+    if (letter < 'A' || letter > 'Z') return DosError::kPathNotFound;
+    out.drive = letter;
+    name.remove_prefix(2);
+  }
+  if (name.empty()) return DosError::kFileNotFound;
+  if (name.front() == '\\' || name.front() == '/') {
+    name.remove_prefix(1);
+    if (name.empty()) return out;  // the root itself
+  }
+  size_t start = 0;
+  while (true) {
+    const size_t end = name.find_first_of("\\/", start);
+    std::string_view part =
+        name.substr(start, end == std::string_view::npos ? name.npos : end - start);
+    if (part.empty()) return DosError::kPathNotFound;
+    out.parts.emplace_back(part);
+    if (end == std::string_view::npos) break;
+    start = end + 1;
+  }
+  return out;
+}
+
+std::vector<std::string> MatchingEntries(const std::vector<std::string>& entries,
+                                         std::string_view part) {
+  part = WithoutTrailingDot(part);
+  std::vector<std::string> exact, other;
+  for (const std::string& entry : entries) {
+    if (entry == part) {
+      exact.push_back(entry);
+    } else if (SameIgnoringAsciiCase(entry, part)) {
+      other.push_back(entry);
+    }
+  }
+  // std::string compares as unsigned bytes, which is the byte order wanted here.
+  std::sort(other.begin(), other.end());
+  exact.insert(exact.end(), other.begin(), other.end());
+  return exact;
+}
+
+std::string NewFileName(std::string_view part) {
+  std::string name(WithoutTrailingDot(part));
+  for (char& c : name) c = UpperAscii(c);
+  return name;
+}
+
+ErrorOr<ResolvedName> ResolveDosPath(DirectoryListing& listing, const std::string& root,
+                                     const DosParts& parts) {
+  std::vector<std::string> path{root};  // the directories walked through, root first
+  for (size_t i = 0; i < parts.size(); ++i) {
+    const std::string& part = parts[i];
+    const bool last = i + 1 == parts.size();
+    if (part == "." || part == "..") {
+      if (part == "..") {
+        if (path.size() == 1) return DosError::kPathNotFound;
+        path.pop_back();
+      }
+      if (last) return ResolvedName{path.back(), "", true, true};
+      continue;
+    }
+    // "..." is ".." with an empty extension, which names no entry: only a listing says so.
+    const std::string_view wanted = WithoutTrailingDot(part);
+    if (wanted != "." && wanted != ".." && listing.HasExactEntry(path.back(), wanted)) {
+      if (last) return ResolvedName{path.back(), std::string(wanted), true, false};
+      ErrorOr<std::string> entered = listing.Enter(path.back(), std::string(wanted));
+      if (!entered.IsError()) {
+        path.push_back(std::move(entered.Value()));
+        continue;
+      }
+      // Not a directory: another entry that the part matches may be one.
+    }
+    ErrorOr<std::vector<std::string>> found = listing.Matching(path.back(), part);
+    if (found.IsError()) return DosError::kPathNotFound;
+    const std::vector<std::string>& matches = found.Value();
+    if (last) {
+      if (matches.empty()) return ResolvedName{path.back(), NewFileName(part), false, false};
+      return ResolvedName{path.back(), matches.front(), true, false};
+    }
+    // On the way only directories count: of "foo" (a file) and "FOO" (a directory), the
+    // path goes on through "FOO".
+    std::optional<std::string> next;
+    for (const std::string& m : matches) {
+      ErrorOr<std::string> entered = listing.Enter(path.back(), m);
+      if (!entered.IsError()) {
+        next = std::move(entered.Value());
+        break;
+      }
+    }
+    if (!next) return DosError::kPathNotFound;
+    path.push_back(std::move(*next));
+  }
+  return ResolvedName{path.back(), "", true, true};
+}
+
+}  // namespace dos

@@ -1,0 +1,181 @@
+#include "dos/host/directory_drive.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <optional>
+
+#include "dos/host/held_space.h"
+#include "dos/host/host_errors.h"
+#include "dos/host/host_file.h"
+
+namespace dos {
+namespace {
+
+// Opens without waiting: a named pipe inside a drive must not hang the open. A regular file
+// ignores the flag, so only other kinds pay for clearing it.
+int OpenNonBlocking(const DriveRoot& root, const std::string& path, int flags, struct stat* st) {
+  const int fd = root.Open(path, flags | O_NONBLOCK);
+  if (fd < 0) return fd;
+  if (fstat(fd, st) != 0) {
+    const int err = errno;
+    close(fd);
+    errno = err;
+    return -1;
+  }
+  if (!S_ISREG(st->st_mode)) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  return fd;
+}
+
+}  // namespace
+
+DirectoryDrive::DirectoryDrive(const std::string& hostDir) : root_(hostDir) {
+  struct stat st {};
+  if (fstat(root_.Descriptor(), &st) == 0) entered_[""] = {st.st_dev, st.st_ino};
+}
+
+NameIndex* DirectoryDrive::IndexOf(const std::string& directory, bool update) {
+  const auto id = entered_.find(directory);
+  if (id == entered_.end()) return nullptr;
+  NameIndex* index = update ? indexes_.Find(id->second) : indexes_.Peek(id->second);
+  if (index != nullptr || !indexes_.MayWatch(id->second)) return index;
+  if (!indexes_.WorthWatching(id->second)) return nullptr;
+  const int fd = root_.Open(directory, O_RDONLY | O_DIRECTORY);
+  if (fd < 0) {
+    // A directory that may be searched but not listed: its exact names are still found.
+    indexes_.Unwatchable(id->second);
+    return nullptr;
+  }
+  return indexes_.Start(fd, &id->second);
+}
+
+ErrorOr<std::vector<std::string>> DirectoryDrive::List(const std::string& directory) {
+  const int fd = root_.Open(directory, O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return DosError::kPathNotFound;
+  ErrorOr<std::vector<std::string>> names = ReadNames(fd);
+  const auto id = entered_.find(directory);
+  if (!names.IsError() && id != entered_.end()) indexes_.Listed(id->second, names.Value().size());
+  return names;
+}
+
+ErrorOr<std::vector<std::string>> DirectoryDrive::Matching(const std::string& directory,
+                                                           std::string_view part) {
+  if (const NameIndex* index = IndexOf(directory, true)) return index->Matching(part);
+  return DirectoryListing::Matching(directory, part);
+}
+
+bool DirectoryDrive::HasExactEntry(const std::string& directory, std::string_view name) {
+  // Where the directory has an index, asking it for the matches costs no more.
+  if (IndexOf(directory, false) != nullptr) return false;
+  // Only looks: whatever is opened is opened beneath the root.
+  struct stat st {};
+  return fstatat(root_.Descriptor(), DriveRoot::Join(directory, std::string(name)).c_str(), &st,
+                 AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+ErrorOr<std::string> DirectoryDrive::Enter(const std::string& directory, const std::string& name) {
+  std::string path;
+  const int fd = root_.Open(DriveRoot::Join(directory, name), O_PATH | O_DIRECTORY, &path);
+  if (fd < 0) return DosError::kPathNotFound;
+  struct stat st {};
+  const bool known = fstat(fd, &st) == 0;
+  close(fd);
+  if (!known) return DosError::kPathNotFound;
+  entered_[path] = {st.st_dev, st.st_ino};
+  return path;
+}
+
+namespace {
+
+// The host path that the parts name when each is an entry's exact name; none for a part that
+// the resolver reads otherwise ("." and "..", and a trailing full stop, which it drops).
+std::optional<std::string> ExactPath(const DosParts& parts) {
+  std::string path;
+  for (const std::string& part : parts) {
+    if (part.empty() || part.back() == '.') return std::nullopt;
+    path = DriveRoot::Join(path, part);
+  }
+  if (path.empty()) return std::nullopt;
+  return path;
+}
+
+ErrorOr<std::unique_ptr<OpenFile>> OpenedForReading(int fd, const struct stat& st) {
+  if (S_ISDIR(st.st_mode)) {
+    close(fd);
+    return DosError::kAccessDenied;
+  }
+  return std::unique_ptr<OpenFile>(std::make_unique<HostFile>(fd, true, st));
+}
+
+}  // namespace
+
+ErrorOr<std::unique_ptr<OpenFile>> DirectoryDrive::Open(const DosParts& parts) {
+  // An exact name wins over every other, so a name that the host opens exactly as it stands
+  // is the one the resolver would find, and needs neither a look at its directory nor a
+  // listing. Whatever else happens (no such entry, a case variant, a file on the way, a link
+  // leading out) the resolver decides as always.
+  struct stat st {};
+  const std::optional<std::string> exact = root_.WalksConfined() ? ExactPath(parts) : std::nullopt;
+  if (exact) {
+    const int fd = OpenNonBlocking(root_, *exact, O_RDONLY, &st);
+    if (fd >= 0) return OpenedForReading(fd, st);
+  }
+  ErrorOr<ResolvedName> r = ResolveDosPath(*this, "", parts);
+  if (r.IsError()) return r.Error();
+  const ResolvedName& name = r.Value();
+  if (name.isDirectory) return DosError::kAccessDenied;
+  if (!name.found) return DosError::kFileNotFound;
+  const int fd = OpenNonBlocking(root_, DriveRoot::Join(name.directory, name.name), O_RDONLY, &st);
+  if (fd < 0) return errno == EXDEV ? DosError::kPathNotFound : FromErrno(errno, HostOp::kRead);
+  return OpenedForReading(fd, st);
+}
+
+ErrorOr<std::unique_ptr<OpenFile>> DirectoryDrive::Create(
+    const DosParts& parts, const std::function<bool(const FileIdentity&)>& mayTruncate) {
+  ErrorOr<ResolvedName> r = ResolveDosPath(*this, "", parts);
+  if (r.IsError()) return r.Error();
+  const ResolvedName& name = r.Value();
+  if (name.isDirectory) return DosError::kAccessDenied;
+  const std::string path = DriveRoot::Join(name.directory, name.name);
+  const auto directory = entered_.find(name.directory);
+  if (!name.found && directory != entered_.end()) {
+    // A name that no entry matches is made new, and only new: a file of ours, empty and
+    // regular, whose status need not be asked. Where an entry appeared meanwhile it is
+    // opened as one found.
+    const int fd = root_.Open(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW);
+    if (fd >= 0) {
+      indexes_.Created(directory->second, name.name);
+      return std::unique_ptr<OpenFile>(HostFile::MadeByCreate(fd, directory->second.first));
+    }
+    if (errno == EXDEV) return DosError::kPathNotFound;
+  }
+  // Not truncated on open: the sharing rule must see the file before it is emptied. A new
+  // file is never made through a link; an entry found may be one, and leads where it points.
+  struct stat st {};
+  int fd = name.found ? OpenNonBlocking(root_, path, O_RDWR, &st) : -1;
+  if (!name.found || (fd < 0 && errno == ENOENT)) {
+    fd = OpenNonBlocking(root_, path, O_RDWR | O_CREAT | O_NOFOLLOW, &st);
+    // The entry found is a link to nothing: where it points is not ours to make.
+    if (fd < 0 && errno == ELOOP && name.found) return DosError::kAccessDenied;
+    if (fd >= 0 && directory != entered_.end()) indexes_.Created(directory->second, name.name);
+  }
+  if (fd < 0) return errno == EXDEV ? DosError::kPathNotFound : FromErrno(errno, HostOp::kWrite);
+  const FileIdentity id = HostFile::IdentityOf(st);
+  const auto refuse = [fd](DosError e) {
+    close(fd);
+    return e;
+  };
+  if (S_ISDIR(st.st_mode) || !mayTruncate(id)) return refuse(DosError::kAccessDenied);
+  if (S_ISREG(st.st_mode)) {
+    // Space of an earlier copy still being given back: the truncation of then must not cut
+    // what is written now.
+    held_space::AwaitFile(id);
+    if (st.st_size != 0 && ftruncate(fd, 0) != 0) return refuse(FromErrno(errno, HostOp::kWrite));
+    st.st_size = 0;
+  }
+  return std::unique_ptr<OpenFile>(std::make_unique<HostFile>(fd, true, st));
+}
+
+}  // namespace dos

@@ -1,0 +1,155 @@
+#include "dos/host/held_space.h"
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace dos::held_space {
+namespace {
+
+struct Job {
+  int fd;
+  uint64_t heldEnd;
+  FileIdentity id;
+};
+
+// More files waiting than this are given back at once: each waiting one holds a descriptor.
+constexpr size_t kMostWaiting = 8;
+
+// One worker for the process, started with the first file handed over. Never destroyed: a run
+// ends with AwaitAll, and the worker may sit waiting when the process exits.
+struct Worker {
+  std::mutex m;
+  std::condition_variable work;
+  std::condition_variable done;
+  std::vector<Job> waiting;
+  FileIdentity current;  // the file being given back, while `busy`
+  bool busy = false;
+  bool started = false;
+
+  bool Pending(const FileIdentity& id) const {
+    if (busy && current == id) return true;
+    return std::any_of(waiting.begin(), waiting.end(), [&](const Job& j) { return j.id == id; });
+  }
+
+  void Loop() {
+    std::unique_lock lock(m);
+    for (;;) {
+      work.wait(lock, [&] { return !waiting.empty(); });
+      Job job = std::move(waiting.front());
+      waiting.erase(waiting.begin());
+      current = job.id;
+      busy = true;
+      lock.unlock();
+      GiveBackNow(job.fd, job.heldEnd);
+      close(job.fd);
+      lock.lock();
+      busy = false;
+      current = {};
+      done.notify_all();
+    }
+  }
+};
+
+Worker& TheWorker();
+
+// A child of fork has no worker, and must not inherit the lock held: the files handed over stay
+// the parent's, and the child's copies of their descriptors are closed.
+void BeforeFork() {
+  TheWorker().m.lock();
+}
+void AfterForkInParent() {
+  TheWorker().m.unlock();
+}
+void AfterForkInChild() {
+  Worker& w = TheWorker();
+  for (const Job& j : w.waiting) close(j.fd);
+  w.waiting.clear();
+  w.busy = false;
+  w.current = {};
+  w.started = false;
+  w.m.unlock();
+}
+
+Worker& TheWorker() {
+  static Worker* const worker = [] {
+    auto* w = new Worker;
+    pthread_atfork(BeforeFork, AfterForkInParent, AfterForkInChild);
+    return w;
+  }();
+  return *worker;
+}
+
+}  // namespace
+
+void GiveBackNow(int fd, uint64_t heldEnd) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || static_cast<uint64_t>(st.st_size) >= heldEnd) return;
+  // ext4 gives it back on a truncation to the size; tmpfs keeps it until it is punched out, as
+  // the blocks it still counts for the file then show.
+  const off_t size = st.st_size;
+  (void)ftruncate(fd, size);
+  const auto page = static_cast<uint64_t>(st.st_blksize > 0 ? st.st_blksize : 4096);
+  const uint64_t whole = (static_cast<uint64_t>(size) + page - 1) / page * page;
+  if (fstat(fd, &st) != 0 || static_cast<uint64_t>(st.st_blocks) * 512 > whole) {
+    (void)fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, size,
+                    static_cast<off_t>(heldEnd - static_cast<uint64_t>(size)));
+  }
+}
+
+void GiveBackLater(int fd, uint64_t heldEnd, const FileIdentity& id) {
+  Worker& w = TheWorker();
+  {
+    std::lock_guard lock(w.m);
+    if (w.waiting.size() < kMostWaiting) {
+      if (!w.started) {
+        // The worker takes no signals: whatever the host sends the command goes to the thread
+        // that runs the program, as it did before there was a worker.
+        sigset_t all, before;
+        sigfillset(&all);
+        pthread_sigmask(SIG_BLOCK, &all, &before);
+        try {
+          std::thread([&w] { w.Loop(); }).detach();
+          w.started = true;
+        } catch (const std::system_error&) {
+          // No thread to be had: given back here, as if none were ever started.
+        }
+        pthread_sigmask(SIG_SETMASK, &before, nullptr);
+      }
+      if (w.started) {
+        w.waiting.push_back({fd, heldEnd, id});
+        w.work.notify_one();
+        return;
+      }
+    }
+  }
+  GiveBackNow(fd, heldEnd);
+  close(fd);
+}
+
+void AwaitFile(const FileIdentity& id) {
+  if (id.Empty()) return;
+  Worker& w = TheWorker();
+  std::unique_lock lock(w.m);
+  w.done.wait(lock, [&] { return !w.Pending(id); });
+}
+
+bool AwaitAll() {
+  Worker& w = TheWorker();
+  std::unique_lock lock(w.m);
+  const bool pending = w.busy || !w.waiting.empty();
+  w.done.wait(lock, [&] { return !w.busy && w.waiting.empty(); });
+  return pending;
+}
+
+}  // namespace dos::held_space

@@ -1,0 +1,467 @@
+#include "dos/host/host_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/vfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "dos/host/held_space.h"
+#include "dos/host/host_errors.h"
+
+namespace dos {
+namespace {
+
+bool IsDiscFull(int err) {
+  return err == ENOSPC || err == EDQUOT;
+}
+
+}  // namespace
+
+struct HostFile::Resync {
+  HostFile& file;
+  ~Resync() { file.SyncWindow(); }
+};
+
+void HostFile::SyncWindow() {
+  readable_ = 0;
+  writable_ = 0;
+  window_ = nullptr;
+  if (use_ == Buffer::kReadAhead && pos_ >= bufferStart_ && pos_ < bufferStart_ + bufferBytes_) {
+    window_ = buffer_ + (pos_ - bufferStart_);
+    readable_ = static_cast<uint32_t>(bufferStart_ + bufferBytes_ - pos_);
+  } else if (use_ == Buffer::kWriteBehind && pos_ == bufferStart_ + bufferBytes_ &&
+             !pendingError_ && pos_ >= reservedStart_ && pos_ < reservedEnd_) {
+    // Only as far as space is held for it.
+    window_ = buffer_ + bufferBytes_;
+    writable_ =
+        static_cast<uint32_t>(std::min<uint64_t>(kBufferBytes - bufferBytes_, reservedEnd_ - pos_));
+  }
+}
+
+namespace {
+
+// What the file system of a regular file promises, asked once per device.
+struct FileSystemTraits {
+  // A write holds the host space of every page it touches, from then on: ext4 with blocks of
+  // a page or more (delayed allocation reserves a whole block for a page written; without it,
+  // the block is allocated) and tmpfs (a page is allocated whole).
+  bool pagesWhole = false;
+  // A read that returns fewer bytes than asked has met the end of the file: the local file
+  // systems, whose reads are never cut short otherwise (a network or user-space one may be).
+  bool shortReadIsEnd = false;
+};
+
+FileSystemTraits TraitsOf(int fd, dev_t device) {
+  thread_local std::vector<std::pair<dev_t, FileSystemTraits>> known;
+  for (const auto& [dev, traits] : known) {
+    if (dev == device) return traits;
+  }
+  constexpr long kExt4 = 0xEF53, kTmpfs = 0x01021994, kXfs = 0x58465342, kBtrfs = 0x9123683E;
+  struct statfs fs {};
+  FileSystemTraits traits;
+  if (fstatfs(fd, &fs) == 0) {
+    const long type = static_cast<long>(fs.f_type);
+    traits.pagesWhole = (type == kExt4 || type == kTmpfs) &&
+                        static_cast<uint64_t>(fs.f_bsize) >= HostFile::kPageBytes;
+    traits.shortReadIsEnd = type == kExt4 || type == kTmpfs || type == kXfs || type == kBtrfs;
+  }
+  known.emplace_back(device, traits);
+  return traits;
+}
+
+// The buffers of files closed, kept for the next ones: a block freed at the top of the heap
+// goes back to the host, and the next file's would then cost two system calls and fresh pages.
+// Two files are open at a time in a conversion.
+constexpr size_t kKeptBlocks = 2;
+thread_local std::vector<std::unique_ptr<uint8_t[]>> keptBlocks;
+
+std::unique_ptr<uint8_t[]> TakeBufferBlock() {
+  if (keptBlocks.empty()) return std::unique_ptr<uint8_t[]>(new uint8_t[HostFile::kBlockBytes]);
+  std::unique_ptr<uint8_t[]> block = std::move(keptBlocks.back());
+  keptBlocks.pop_back();
+  return block;
+}
+
+void KeepBufferBlock(std::unique_ptr<uint8_t[]> block) {
+  if (keptBlocks.size() < kKeptBlocks) keptBlocks.push_back(std::move(block));
+}
+
+struct stat StatusOf(int fd) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0) st.st_mode = 0;  // of no kind: neither device nor regular file
+  return st;
+}
+
+}  // namespace
+
+FileIdentity HostFile::IdentityOf(const struct stat& st) {
+  if (!S_ISREG(st.st_mode)) return {};  // devices and pipes never conflict
+  return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), {}};
+}
+
+HostFile::HostFile(int fd, bool owned) : HostFile(fd, owned, StatusOf(fd)) {}
+
+HostFile::HostFile(int fd, bool owned, const struct stat& st) : fd_(fd), owned_(owned) {
+  device_ = S_ISCHR(st.st_mode);
+  if (S_ISREG(st.st_mode)) {
+    const FileSystemTraits traits = TraitsOf(fd, st.st_dev);
+    pagesWhole_ = traits.pagesWhole;
+    // A file that fits in the read-ahead is read whole when its size is asked (Seek).
+    endByReading_ = traits.shortReadIsEnd && static_cast<uint64_t>(st.st_size) < kBufferBytes;
+    identity_ = IdentityOf(st);
+    // The host's standard files share their position with whoever started us, so they keep
+    // the host's own position instead of one of ours.
+    positioned_ = owned_;
+    buffered_ = owned_;
+  }
+  terminal_ = device_ && isatty(fd_);
+  // Left uninitialised: only bytes read from the host or handed over by the program are ever
+  // looked at, and untouched pages need not become resident. The buffer starts at a page: the
+  // host copies whole pages between it and its cache much faster so (three times, on some
+  // processors).
+  if (buffered_) {
+    bufferBlock_ = TakeBufferBlock();
+    const auto at = reinterpret_cast<uintptr_t>(bufferBlock_.get());
+    buffer_ = bufferBlock_.get() + (kPageBytes - at % kPageBytes) % kPageBytes;
+  }
+}
+
+std::unique_ptr<HostFile> HostFile::MadeByCreate(int fd, dev_t device) {
+  struct stat st {};
+  st.st_mode = S_IFREG;
+  st.st_dev = device;
+  auto file = std::make_unique<HostFile>(fd, true, st);
+  file->identityPending_ = true;
+  return file;
+}
+
+FileIdentity HostFile::Identity() const {
+  if (identityPending_) {
+    struct stat st {};
+    if (fstat(fd_, &st) == 0) identity_ = IdentityOf(st);
+    identityPending_ = false;
+  }
+  return identity_;
+}
+
+HostFile::~HostFile() {
+  if (fd_ >= 0) (void)Close();
+  if (bufferBlock_) KeepBufferBlock(std::move(bufferBlock_));
+}
+
+void HostFile::DropReadAhead() {
+  if (use_ == Buffer::kReadAhead) {
+    use_ = Buffer::kEmpty;
+    bufferBytes_ = 0;
+  }
+}
+
+void HostFile::SetShared() {
+  const Resync resync{*this};
+  if (use_ == Buffer::kWriteBehind) {
+    ErrorOrVoid r = WriteBack();
+    if (r.IsError()) pendingError_ = r.Error();
+  }
+  DropReadAhead();
+  buffered_ = false;
+}
+
+ErrorOr<uint16_t> HostFile::StreamRead(uint8_t* dst, uint16_t count) {
+  while (true) {
+    const ssize_t r = read(fd_, dst, count);
+    if (r >= 0) return static_cast<uint16_t>(r);
+    if (errno != EINTR) return FromErrno(errno, HostOp::kRead);
+  }
+}
+
+// Hands the bytes to the host until all are taken or the disc is full. A host error after some
+// bytes went out is a short count, as DOS reports a write that stopped part way.
+ErrorOr<uint16_t> HostFile::HostWrite(const uint8_t* src, uint16_t count, bool atPosition) {
+  uint16_t done = 0;
+  while (done < count) {
+    const ssize_t r = atPosition ? pwrite(fd_, src + done, count - done, static_cast<off_t>(pos_))
+                                 : write(fd_, src + done, count - done);
+    if (r > 0) {
+      if (atPosition) pos_ += static_cast<uint64_t>(r);
+      done = static_cast<uint16_t>(done + r);
+      written_ = true;
+      continue;
+    }
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0 && !IsDiscFull(errno) && done == 0) return FromErrno(errno, HostOp::kWrite);
+    break;
+  }
+  return done;
+}
+
+ErrorOr<uint16_t> HostFile::Read(uint8_t* dst, uint16_t count) {
+  if (HoldsRead(count)) {
+    std::memcpy(dst, TakeRead(count), count);
+    return count;
+  }
+  if (!positioned_) return StreamRead(dst, count);
+  const Resync resync{*this};
+  if (use_ == Buffer::kWriteBehind) {
+    ErrorOrVoid r = WriteBack();
+    if (r.IsError()) return r.Error();
+  }
+  uint16_t done = 0;
+  while (done < count) {
+    const uint16_t want = static_cast<uint16_t>(count - done);
+    if (use_ == Buffer::kReadAhead && pos_ >= bufferStart_ && pos_ < bufferStart_ + bufferBytes_) {
+      const size_t n = std::min<uint64_t>(want, bufferStart_ + bufferBytes_ - pos_);
+      std::memcpy(dst + done, buffer_ + (pos_ - bufferStart_), n);
+      pos_ += n;
+      done = static_cast<uint16_t>(done + n);
+      continue;
+    }
+    uint8_t* into = buffered_ ? buffer_ : dst + done;
+    const size_t size = buffered_ ? kBufferBytes : want;
+    const ssize_t r = pread(fd_, into, size, static_cast<off_t>(pos_));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      if (done > 0) break;
+      return FromErrno(errno, HostOp::kRead);
+    }
+    if (r == 0) break;
+    if (buffered_) {
+      use_ = Buffer::kReadAhead;
+      bufferStart_ = pos_;
+      bufferBytes_ = static_cast<size_t>(r);
+    } else {
+      pos_ += static_cast<uint64_t>(r);
+      done = static_cast<uint16_t>(done + r);
+    }
+  }
+  return done;
+}
+
+// Reserves the host space for the buffer from `position` on. Without the reservation a full
+// disc would only show when the buffer is written back, long after DOS's answer. A file that
+// goes on being written is reserved ahead in growing extents (kReserveFirstBytes, then
+// kReserveGrowth times the last, up to kReserveMaxBytes), so that a long copy costs few
+// reservations and a short one holds little past its end. When the disc has no room for a
+// whole extent, one page is asked for; failing that, the writes go straight through, so a
+// really full disc still shows at the very write.
+bool HostFile::ReserveAt(uint64_t position) {
+  if (reserveUnsupported_) return false;
+  if (position >= reservedStart_ && position < reservedEnd_) return true;
+  uint64_t extent = reserveStep_;
+  while (true) {
+    heldEnd_ = std::max(heldEnd_, position + extent);
+    if (fallocate(fd_, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(position),
+                  static_cast<off_t>(extent)) == 0) {
+      if (position != reservedEnd_) reservedStart_ = position;
+      reservedEnd_ = position + extent;
+      reserveStep_ = std::min<uint64_t>(extent * kReserveGrowth, kReserveMaxBytes);
+      return true;
+    }
+    if (errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL) {
+      reserveUnsupported_ = true;
+      return false;
+    }
+    // Space that other files are giving back is free once they are done: then asked again.
+    if (IsDiscFull(errno) && held_space::AwaitAll()) continue;
+    if (extent == kReserveFirstBytes) return false;
+    extent = kReserveFirstBytes;
+    reserveStep_ = kReserveFirstBytes;
+  }
+}
+
+ErrorOr<uint16_t> HostFile::BufferedWrite(const uint8_t* src, uint16_t count) {
+  if (use_ == Buffer::kWriteBehind && pos_ != bufferStart_ + bufferBytes_) {
+    ErrorOrVoid r = WriteBack();
+    if (r.IsError()) return r.Error();
+  }
+  uint16_t done = 0;
+  if (use_ != Buffer::kWriteBehind && reservedEnd_ == 0 && pagesWhole_) {
+    // A file's first write goes straight to the host, which gives the short count of a full
+    // disc itself and holds the space of the page from then on: the rest of that page needs
+    // no reservation, and a file that ends in it none at all.
+    const uint64_t start = pos_;
+    const uint64_t pageEnd = (start / kPageBytes + 1) * kPageBytes;
+    const auto n = static_cast<uint16_t>(std::min<uint64_t>(count, pageEnd - start));
+    ErrorOr<uint16_t> first = HostWrite(src, n, true);
+    if (first.IsError() || first.Value() < n) return first;
+    done = n;
+    reservedStart_ = pos_;
+    reservedEnd_ = pageEnd;
+    reserveStep_ = kReserveFirstBytes * kReserveGrowth;
+    if (start % kPageBytes == 0) {
+      // The buffer holds those bytes too, so that its write-backs stay on whole pages, which
+      // the host copies faster.
+      std::memcpy(buffer_, src, n);
+      use_ = Buffer::kWriteBehind;
+      bufferStart_ = reservedStart_ = start;
+      bufferBytes_ = n;
+    }
+  }
+  while (done < count) {
+    if (!ReserveAt(pos_)) {
+      // No space held for what follows: it goes straight to the host after the bytes held,
+      // which gives the short count of a full disc at this very call.
+      ErrorOrVoid back = WriteBack();
+      if (back.IsError()) return back.Error();
+      ErrorOr<uint16_t> rest = HostWrite(src + done, static_cast<uint16_t>(count - done), true);
+      if (rest.IsError()) return done > 0 ? ErrorOr<uint16_t>(done) : rest;
+      return static_cast<uint16_t>(done + rest.Value());
+    }
+    if (use_ != Buffer::kWriteBehind) {
+      use_ = Buffer::kWriteBehind;
+      bufferStart_ = pos_;
+      bufferBytes_ = 0;
+    }
+    const size_t n = std::min<uint64_t>(
+        {static_cast<uint64_t>(count - done), kBufferBytes - bufferBytes_, reservedEnd_ - pos_});
+    std::memcpy(buffer_ + bufferBytes_, src + done, n);
+    bufferBytes_ += n;
+    pos_ += n;
+    done = static_cast<uint16_t>(done + n);
+    written_ = true;
+    if (bufferBytes_ == kBufferBytes) {
+      ErrorOrVoid r = WriteBack();
+      if (r.IsError()) return r.Error();
+    }
+  }
+  return done;
+}
+
+ErrorOr<uint16_t> HostFile::Write(const uint8_t* src, uint16_t count) {
+  if (HasRoom(count)) {
+    std::memcpy(TakeRoom(count), src, count);
+    return count;
+  }
+  const Resync resync{*this};
+  if (pendingError_) {
+    const DosError e = *pendingError_;
+    pendingError_.reset();
+    return e;
+  }
+  if (!positioned_) return HostWrite(src, count, false);
+  DropReadAhead();
+  if (!buffered_) return HostWrite(src, count, true);
+  return BufferedWrite(src, count);
+}
+
+ErrorOrVoid HostFile::WriteBack() {
+  if (use_ != Buffer::kWriteBehind) return Unit{};
+  size_t done = 0;
+  int err = 0;
+  while (done < bufferBytes_) {
+    const ssize_t r =
+        pwrite(fd_, buffer_ + done, bufferBytes_ - done, static_cast<off_t>(bufferStart_ + done));
+    if (r > 0) {
+      done += static_cast<size_t>(r);
+      continue;
+    }
+    if (r < 0 && errno == EINTR) continue;
+    err = r < 0 ? errno : ENOSPC;
+    break;
+  }
+  const bool complete = done == bufferBytes_ && err == 0;
+  use_ = Buffer::kEmpty;
+  bufferBytes_ = 0;
+  if (!complete) return DosError::kWriteFault;
+  return Unit{};
+}
+
+ErrorOrVoid HostFile::Truncate() {
+  const Resync resync{*this};
+  if (!positioned_) {
+    // The host's own files and devices: as far as the host lets us.
+    if (!device_ && ftruncate(fd_, lseek(fd_, 0, SEEK_CUR)) != 0 && errno != EINVAL) {
+      return FromErrno(errno, HostOp::kWrite);
+    }
+    return Unit{};
+  }
+  ErrorOrVoid r = WriteBack();
+  if (r.IsError()) return r;
+  DropReadAhead();
+  if (ftruncate(fd_, static_cast<off_t>(pos_)) != 0) return FromErrno(errno, HostOp::kWrite);
+  written_ = true;
+  return Unit{};
+}
+
+// A program asks a file's size by seeking to its end, mostly to read it from the start next.
+// A short file is then read whole into the read-ahead, whose next reads take it from there: a
+// read that comes back short has met the file's end as it is at this moment, which is what
+// the file's status would have said, and one host call does the work of two.
+std::optional<uint64_t> HostFile::SizeByReading() {
+  if (!endByReading_ || !buffered_ || use_ != Buffer::kEmpty) return std::nullopt;
+  ssize_t r;
+  do {
+    r = pread(fd_, buffer_, kBufferBytes, 0);
+  } while (r < 0 && errno == EINTR);
+  if (r < 0) return std::nullopt;  // not open for reading: the status says
+  use_ = Buffer::kReadAhead;
+  bufferStart_ = 0;
+  bufferBytes_ = static_cast<size_t>(r);
+  if (bufferBytes_ == kBufferBytes) return std::nullopt;  // grown since it was opened
+  return static_cast<uint64_t>(r);
+}
+
+ErrorOr<uint32_t> HostFile::Seek(int32_t offset, SeekOrigin origin) {
+  const Resync resync{*this};
+  if (!positioned_) {
+    const int whence = origin == SeekOrigin::kStart ? SEEK_SET
+                       : origin == SeekOrigin::kEnd ? SEEK_END
+                                                    : SEEK_CUR;
+    const off_t r = lseek(fd_, offset, whence);
+    if (r < 0) {
+      // Devices and pipes have no position; DOS answers 0 for them.
+      if (errno == ESPIPE) return uint32_t{0};
+      return FromErrno(errno, HostOp::kRead);
+    }
+    return static_cast<uint32_t>(r);
+  }
+  uint64_t base = 0;
+  if (origin == SeekOrigin::kCurrent) base = pos_;
+  if (origin == SeekOrigin::kEnd) {
+    const std::optional<uint64_t> size = SizeByReading();
+    if (size) {
+      base = *size;
+    } else {
+      struct stat st {};
+      if (fstat(fd_, &st) != 0) return FromErrno(errno, HostOp::kRead);
+      base = static_cast<uint64_t>(st.st_size);
+      if (use_ == Buffer::kWriteBehind) base = std::max(base, bufferStart_ + bufferBytes_);
+    }
+  }
+  // DOS keeps the position as 32 bits and wraps it; a position past the end reads nothing.
+  pos_ = static_cast<uint32_t>(base + static_cast<uint64_t>(static_cast<int64_t>(offset)));
+  return static_cast<uint32_t>(pos_);
+}
+
+ErrorOrVoid HostFile::Close() {
+  const Resync resync{*this};
+  ErrorOrVoid result = Unit{};
+  if (pendingError_) result = *pendingError_;
+  ErrorOrVoid back = WriteBack();
+  if (back.IsError()) result = back;
+  if (heldEnd_ > 0) {
+    // Give back the space reserved past the end of the file, also what a reservation that
+    // failed may have taken before it gave up. A file that no other handle shares is given
+    // back behind the close: nothing else writes it until it is created again, which waits.
+    const int copy = buffered_ ? fcntl(fd_, F_DUPFD_CLOEXEC, 0) : -1;
+    if (copy >= 0) {
+      held_space::GiveBackLater(copy, heldEnd_, Identity());
+    } else {
+      held_space::GiveBackNow(fd_, heldEnd_);
+    }
+    heldEnd_ = 0;
+  }
+  if (owned_ && fd_ >= 0 && close(fd_) != 0 && errno != EINTR && !result.IsError()) {
+    result = FromErrno(errno, HostOp::kWrite);
+  }
+  fd_ = -1;
+  return result;
+}
+
+}  // namespace dos

@@ -1,0 +1,38 @@
+#pragma once
+// A drive that is a CD image or a CD drive, read directly, as a CD-ROM drive holding that
+// disc: read-only, with the image's Rock Ridge names when it has them, else its Joliet names,
+// else its ISO 9660 names without their version.
+
+#include <memory>
+#include <string>
+
+#include "dos/drives/drive.h"
+#include "dos/image/iso_file_system.h"
+
+namespace dos {
+
+class ImageDrive : public Drive {
+ public:
+  // `image` is the image's own identity on the host, which its files' identities carry.
+  ImageDrive(std::shared_ptr<IsoFileSystem> fileSystem, FileIdentity image)
+      : fileSystem_(std::move(fileSystem)), image_(std::move(image)) {}
+
+  // A file stored compressed (zisofs) gives error 5: its bytes are not its contents.
+  ErrorOr<std::unique_ptr<OpenFile>> Open(const DosParts& parts) override;
+  // A CD-ROM cannot be written: error 5, and no file of the image is touched.
+  ErrorOr<std::unique_ptr<OpenFile>> Create(
+      const DosParts& parts, const std::function<bool(const FileIdentity&)>& mayTruncate) override;
+
+  const IsoFileSystem& FileSystem() const { return *fileSystem_; }
+
+ private:
+  std::shared_ptr<IsoFileSystem> fileSystem_;
+  FileIdentity image_;
+};
+
+// The drive for the disc in the file or device hostPath (see medium.h for the kinds). Throws
+// std::invalid_argument with a one-line reason ("PATH: not a readable ISO 9660 image ...")
+// when it cannot be one.
+std::unique_ptr<ImageDrive> MakeImageDrive(const std::string& hostPath);
+
+}  // namespace dos

@@ -1,0 +1,217 @@
+#include "dos/image/iso_file_system.h"
+
+// libisofs.h uses the fixed-width integer types without including their header.
+#include <cstdint>
+//
+#include <libisofs/libisofs.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace dos {
+namespace {
+
+// The library reports on standard error, which belongs to the program: its messages are
+// neither printed nor queued, and what it refuses is answered from its return codes.
+bool StartLibrary(std::string& reason) {
+  static const int started = [] {
+    const int r = iso_init();
+    iso_set_msgs_severities(const_cast<char*>("NEVER"), const_cast<char*>("NEVER"),
+                            const_cast<char*>(""));
+    // Names are taken as the image holds them, with no conversion to the host's character
+    // set; Joliet's UCS-2 names become UTF-8.
+    iso_set_local_charset(const_cast<char*>("UTF-8"), 0);
+    return r;
+  }();
+  if (started < 0) reason = std::string("libisofs: ") + iso_error_to_msg(started);
+  return started >= 0;
+}
+
+std::shared_ptr<iso_file_source> Hold(IsoFileSource* source) {
+  return std::shared_ptr<iso_file_source>(source, iso_file_source_unref);
+}
+
+int NothingToDo(IsoDataSource*) {
+  return ISO_SUCCESS;
+}
+void FreeNothing(IsoDataSource*) {}
+
+// The header of a file that zisofs compressed: its magic, the size of the contents, the
+// header's length in 4-byte units, and the log2 of its block size.
+constexpr uint8_t kZisofsMagic[8] = {0x37, 0xE4, 0x53, 0x96, 0xC9, 0xDB, 0xD6, 0x07};
+constexpr uint32_t kZisofsHeader = 16;
+
+}  // namespace
+
+std::shared_ptr<IsoFileSystem> IsoFileSystem::Open(std::unique_ptr<Medium> medium,
+                                                   std::string& reason) {
+  if (!StartLibrary(reason)) return nullptr;
+  const uint32_t sessionStart = medium->SessionStart();
+  std::shared_ptr<IsoFileSystem> fs(new IsoFileSystem(std::move(medium)));
+  fs->guard_ = std::make_unique<DirectoryGuard>(fs->sectors_, sessionStart);
+  IsoReadOpts* opts = nullptr;
+  if (iso_read_opts_new(&opts, 0) < 0) {
+    reason = "libisofs: out of memory";
+    return nullptr;
+  }
+  // Rock Ridge names, else Joliet names, else ISO 9660 names without their versions.
+  iso_read_opts_set_start_block(opts, sessionStart);
+  iso_read_opts_set_no_iso1999(opts, 1);
+  iso_read_opts_set_no_aaip(opts, 1);
+  iso_read_opts_set_no_md5(opts, 1);
+  iso_read_opts_set_ecma119_map(opts, 1);
+  iso_read_opts_set_input_charset(opts, "UTF-8");
+  const int made = iso_image_filesystem_new(fs->dataSource_, opts, 0x1fffff, &fs->fs_);
+  iso_read_opts_free(opts);
+  if (made < 0) {
+    fs->fs_ = nullptr;
+    reason =
+        std::string("not a readable ISO 9660 image (libisofs: ") + iso_error_to_msg(made) + ")";
+    return nullptr;
+  }
+  if (fs->List(RootPath()).IsError()) {
+    reason = "not a readable ISO 9660 image (its root directory cannot be read" +
+             (fs->rootRefusal_.empty() ? "" : ": " + fs->rootRefusal_) + ")";
+    return nullptr;
+  }
+  return fs;
+}
+
+IsoFileSystem::IsoFileSystem(std::unique_ptr<Medium> medium) : sectors_(std::move(medium)) {
+  dataSource_ = static_cast<IsoDataSource*>(std::calloc(1, sizeof(IsoDataSource)));
+  if (dataSource_ == nullptr) throw std::bad_alloc();
+  dataSource_->refcount = 1;
+  dataSource_->open = NothingToDo;
+  dataSource_->close = NothingToDo;
+  dataSource_->read_block = ReadBlock;
+  dataSource_->free_data = FreeNothing;
+  dataSource_->data = this;
+}
+
+IsoFileSystem::~IsoFileSystem() {
+  directories_.clear();  // the entries' sources hold the file system
+  if (fs_ != nullptr) iso_filesystem_unref(fs_);
+  iso_data_source_unref(dataSource_);
+}
+
+int IsoFileSystem::ReadBlock(IsoDataSource* source, uint32_t lba, uint8_t* buffer) {
+  auto* fs = static_cast<IsoFileSystem*>(source->data);
+  // The first sector the library reads to list a directory is that directory's first.
+  const bool spoiled = fs->listing_ && fs->guard_->Spoiled(lba);
+  fs->listing_ = false;
+  const uint8_t* sector = spoiled ? nullptr : fs->sectors_.Sector(lba);
+  if (sector == nullptr) return ISO_DATA_SOURCE_FAILURE;
+  std::memcpy(buffer, sector, Medium::kSectorBytes);
+  return ISO_SUCCESS;
+}
+
+std::shared_ptr<iso_file_source> IsoFileSystem::DirectorySource(const std::string& path) {
+  if (path == RootPath()) {
+    IsoFileSource* root = nullptr;
+    if (fs_->get_root(fs_, &root) < 0) return nullptr;
+    return Hold(root);
+  }
+  const size_t slash = path.rfind('/', path.size() - 2);
+  if (slash == std::string::npos) return nullptr;
+  ErrorOr<const IsoDirectory*> parent = List(path.substr(0, slash + 1));
+  if (parent.IsError()) return nullptr;
+  const IsoEntry* entry =
+      parent.Value()->Find(path.substr(slash + 1, path.size() - slash - 2), true);
+  return entry != nullptr && entry->isDirectory ? entry->source : nullptr;
+}
+
+const IsoEntry* IsoDirectory::Find(const std::string& name, bool directoryWanted) const {
+  const IsoEntry* first = nullptr;
+  for (const uint32_t at : names.TagsOf(name)) {
+    const IsoEntry& entry = entries[at];
+    if (entry.isDirectory == directoryWanted) return &entry;
+    if (first == nullptr) first = &entry;
+  }
+  return first;
+}
+
+ErrorOr<const IsoDirectory*> IsoFileSystem::List(const std::string& path) {
+  auto found = directories_.find(path);
+  if (found != directories_.end()) return &found->second;
+  if (unreadable_.count(path) != 0) return DosError::kReadFault;
+  std::shared_ptr<iso_file_source> directory = DirectorySource(path);
+  // The library reads all of a directory's records when it opens it, and refuses the
+  // directory when it cannot read them or does not take one of them.
+  listing_ = true;
+  const int opened = directory == nullptr ? ISO_FILE_ERROR : iso_file_source_open(directory.get());
+  listing_ = false;
+  if (opened < 0) {
+    if (path == RootPath()) rootRefusal_ = iso_error_to_msg(opened);
+    unreadable_.insert(path);
+    return DosError::kReadFault;
+  }
+  std::vector<IsoEntry> entries;
+  IsoFileSource* child = nullptr;
+  while (iso_file_source_readdir(directory.get(), &child) == 1) {
+    std::shared_ptr<iso_file_source> held = Hold(child);
+    struct stat st {};
+    char* name = iso_file_source_get_name(child);
+    if (name == nullptr || iso_file_source_lstat(child, &st) < 0) {
+      std::free(name);
+      continue;
+    }
+    IsoEntry entry;
+    entry.name = name;
+    std::free(name);
+    // A Rock Ridge symbolic link or device is no file a CD-ROM drive shows.
+    if (entry.name.empty() || !(S_ISDIR(st.st_mode) || S_ISREG(st.st_mode))) continue;
+    entry.isDirectory = S_ISDIR(st.st_mode);
+    // DOS counts a file's bytes in 32 bits: a larger file is read as far as that reaches.
+    entry.size = static_cast<uint32_t>(std::min<off_t>(st.st_size, UINT32_MAX));
+    entry.source = std::move(held);
+    entries.push_back(std::move(entry));
+  }
+  iso_file_source_close(directory.get());
+  IsoDirectory listed{std::move(entries), {}};
+  for (uint32_t i = 0; i < listed.entries.size(); ++i)
+    listed.names.Insert(listed.entries[i].name, i);
+  return &directories_.emplace(path, std::move(listed)).first->second;
+}
+
+IsoFileReader::IsoFileReader(std::shared_ptr<IsoFileSystem> fileSystem, const IsoEntry& entry)
+    : fileSystem_(std::move(fileSystem)),
+      source_(entry.source),
+      open_(&fileSystem_->open_[source_.get()]) {
+  if (open_->readers++ == 0) open_->failed = iso_file_source_open(source_.get()) < 0;
+}
+
+IsoFileReader::~IsoFileReader() {
+  if (--open_->readers > 0) return;
+  if (!open_->failed) iso_file_source_close(source_.get());
+  fileSystem_->open_.erase(source_.get());
+}
+
+ErrorOrVoid IsoFileReader::Read(uint32_t offset, uint8_t* out, uint32_t count) {
+  if (count == 0) return Unit{};
+  if (open_->failed) return DosError::kReadFault;
+  // Handles on one file share the library's reading of it, each from its own position.
+  if (open_->position != int64_t{offset}) {
+    // Moving reads the sector there at once, unless the position starts a sector.
+    open_->position = -1;
+    if (iso_file_source_lseek(source_.get(), offset, 0) != off_t{offset})
+      return DosError::kReadFault;
+    open_->position = offset;
+  }
+  if (iso_file_source_read(source_.get(), out, count) != static_cast<int>(count)) {
+    open_->position = -1;
+    return DosError::kReadFault;
+  }
+  open_->position += count;
+  return Unit{};
+}
+
+bool IsoFileReader::Compressed() {
+  uint8_t header[kZisofsHeader];
+  if (Read(0, header, sizeof header).IsError()) return false;
+  return std::memcmp(header, kZisofsMagic, sizeof kZisofsMagic) == 0 && header[12] == 4 &&
+         header[13] >= 15 && header[13] <= 17;
+}
+
+}  // namespace dos

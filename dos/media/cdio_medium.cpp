@@ -1,0 +1,90 @@
+#include "dos/media/cdio_medium.h"
+
+#include <cdio/cdio.h>
+#include <cdio/logging.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <stdexcept>
+#include <string_view>
+
+#include "dos/drives/name_match.h"
+
+namespace dos {
+namespace {
+
+// libcdio reports on standard error, which belongs to the program; its first warning while a
+// disc is opened is kept as the reason the disc cannot be read.
+std::string* firstWarning = nullptr;
+
+void KeepFirstWarning(cdio_log_level_t level, const char* message) {
+  if (firstWarning != nullptr && firstWarning->empty() && level >= CDIO_LOG_WARN)
+    *firstWarning = message;
+}
+
+bool EndsWith(std::string_view text, std::string_view end) {
+  return text.size() >= end.size() &&
+         SameIgnoringAsciiCase(text.substr(text.size() - end.size()), end);
+}
+
+}  // namespace
+
+bool CdioMedium::Reads(const std::string& hostPath) {
+  struct stat st {};
+  if (stat(hostPath.c_str(), &st) == 0 && S_ISBLK(st.st_mode)) return true;
+  // The sheets are told by their names, as libcdio tells them; a Nero image by its trailer.
+  if (EndsWith(hostPath, ".cue") || EndsWith(hostPath, ".toc")) return true;
+  cdio_log_set_handler(KeepFirstWarning);
+  return cdio_is_nrg(hostPath.c_str());
+}
+
+CdioMedium::CdioMedium(const std::string& hostPath) {
+  std::string warning;
+  firstWarning = &warning;
+  cdio_log_set_handler(KeepFirstWarning);
+  cdio_ = cdio_open(hostPath.c_str(), DRIVER_UNKNOWN);
+  firstWarning = nullptr;
+  if (cdio_ == nullptr) {
+    throw std::invalid_argument(hostPath + ": " +
+                                (warning.empty() ? "not a readable disc or sheet" : warning));
+  }
+  const track_t firstTrack = cdio_get_first_track_num(cdio_);
+  const track_t tracks = cdio_get_num_tracks(cdio_);
+  for (track_t t = firstTrack; tracks != CDIO_INVALID_TRACK && t < firstTrack + tracks; ++t) {
+    const track_format_t format = cdio_get_track_format(cdio_, t);
+    if (format != TRACK_FORMAT_DATA && format != TRACK_FORMAT_XA) continue;
+    const lsn_t start = cdio_get_track_lsn(cdio_, t);
+    const lsn_t last = cdio_get_track_last_lsn(cdio_, t);
+    if (start == CDIO_INVALID_LSN || last == CDIO_INVALID_LSN || last < start) continue;
+    first_ = static_cast<uint32_t>(start);
+    last_ = static_cast<uint32_t>(last);
+    return;
+  }
+  cdio_destroy(cdio_);
+  throw std::invalid_argument(hostPath + ": no data track");
+}
+
+CdioMedium::~CdioMedium() {
+  cdio_destroy(cdio_);
+}
+
+uint32_t CdioMedium::Read(uint64_t first, uint32_t count, uint8_t* out) {
+  // libcdio reads past the end of a track's file without complaint: the track's extent bounds
+  // what the medium gives.
+  if (first > last_) return 0;
+  const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(count, last_ - first + 1));
+  if (cdio_read_data_sectors(cdio_, out, static_cast<lsn_t>(first), kSectorBytes, n) ==
+      DRIVER_OP_SUCCESS) {
+    return n;
+  }
+  // Which of them failed: the ones before it are good.
+  for (uint32_t s = 0; s < n; ++s) {
+    if (cdio_read_data_sectors(cdio_, out + size_t{s} * kSectorBytes, static_cast<lsn_t>(first + s),
+                               kSectorBytes, 1) != DRIVER_OP_SUCCESS) {
+      return s;
+    }
+  }
+  return n;
+}
+
+}  // namespace dos

@@ -1,0 +1,52 @@
+#include "dos/services/fail_rules.h"
+
+namespace dos {
+
+FailRules::FailRules(std::vector<FailRule> rules) {
+  for (FailRule& r : rules) rules_.push_back({r, 0});
+}
+
+namespace {
+
+struct Listed {
+  uint8_t function;
+  bool fails;
+};
+
+constexpr Listed kFunctions[] = {
+#define DOS_FUNCTION(number, name, fails) {number, fails},
+#include "dos/services/functions.def"
+#undef DOS_FUNCTION
+};
+
+}  // namespace
+
+bool FailRules::MayFail(uint8_t function) {
+  for (const Listed& f : kFunctions) {
+    if (f.function == function) return f.fails;
+  }
+  return false;
+}
+
+std::string FailRules::Failable() {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string list;
+  for (const Listed& f : kFunctions) {
+    if (!f.fails) continue;
+    if (!list.empty()) list += ' ';
+    list += kDigits[f.function >> 4];
+    list += kDigits[f.function & 15];
+  }
+  return list;
+}
+
+std::optional<DosError> FailRules::Check(uint8_t ah, uint8_t al) {
+  std::optional<DosError> result;
+  for (Counted& c : rules_) {
+    if (c.rule.function != ah || (c.rule.subfunction && *c.rule.subfunction != al)) continue;
+    if (++c.calls == c.rule.nth && !result) result = static_cast<DosError>(c.rule.code);
+  }
+  return result;
+}
+
+}  // namespace dos

@@ -1,0 +1,40 @@
+#include "dos/services/machine_state.h"
+
+#include <stdexcept>
+
+namespace dos {
+
+MachineState::MachineState(MachineConfig c)
+    : config(std::move(c)), memory(config.memoryKib), arena(memory), failures(config.failures) {
+  auto slot = [&](char letter) -> DriveSlot& {
+    if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+    if (letter < 'A' || letter > 'Z') {
+      throw std::invalid_argument(std::string("no drive letter: ") + letter);
+    }
+    return drives[static_cast<size_t>(letter - 'A')];
+  };
+  for (const auto& [letter, path] : config.drives) slot(letter).drive = MakeDrive(path);
+  if (!slot(kCurrentDrive).drive) slot(kCurrentDrive).drive = MakeDrive(config.currentDirectory);
+  for (const auto& [letter, on] : config.readOnly) slot(letter).readOnly = on;
+  for (const auto& [letter, bytes] : config.freeBytes) slot(letter).freeBytes = bytes;
+  if (!config.tracePath.empty()) trace.Open(config.tracePath);
+  plain = !trace.On() && failures.Empty();
+  handles = std::make_unique<HandleTable>(config.hostStdin, config.hostStdout, config.hostStderr);
+}
+
+DriveSlot* MachineState::DriveFor(char letter) {
+  if (letter == 0) letter = kCurrentDrive;
+  if (letter < 'A' || letter > 'Z') return nullptr;
+  DriveSlot& d = drives[static_cast<size_t>(letter - 'A')];
+  return d.drive ? &d : nullptr;
+}
+
+ErrorOr<std::string> MachineState::ReadName(FarPtr p) const {
+  const uint8_t* b = memory.At(p);
+  for (size_t n = 0; n < 128; ++n) {
+    if (b[n] == 0) return std::string(reinterpret_cast<const char*>(b), n);
+  }
+  return DosError::kPathNotFound;
+}
+
+}  // namespace dos

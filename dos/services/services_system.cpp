@@ -1,0 +1,62 @@
+// Functions 01h, 09h, 30h and 4Ch: the console, the version and the end of a run.
+#include <cstring>
+
+#include "dos/services/machine_state.h"
+#include "dos/run_ended.h"
+#include "dos/stop_signals.h"
+
+namespace dos {
+namespace {
+
+void ToStandardOutput(MachineState& s, const uint8_t* bytes, uint16_t count) {
+  if (Handle* out = s.handles->Get(1)) (void)out->file->Write(bytes, count);
+}
+
+}  // namespace
+
+// One key from handle 0, echoed to handle 1. Ctrl-C, or no key at all because the input has
+// ended, is DOS's break: "^C" CR LF, and the run ends here. DOS's own return code for a break
+// would be 0; the host must not take an interrupted run for a good one, so the status is 130.
+// A stop signal during the wait ends the run there, with no key taken.
+ErrorOr<uint16_t> DoKeyWithEcho(MachineState& s, Registers& r) {
+  uint8_t key = 0;
+  bool got = false;
+  if (Handle* in = s.handles->Get(0)) {
+    const int fd = in->file->HostDescriptor();
+    s.terminal.MakeRaw(fd);
+    if (!stop_signals::WaitForInput(fd)) {
+      s.terminal.Restore();
+      throw RunEnded::BySignal(stop_signals::Recorded());
+    }
+    ErrorOr<uint16_t> n = in->file->Read(&key, 1);
+    s.terminal.Restore();
+    got = !n.IsError() && n.Value() == 1;
+  }
+  if (!got || key == 0x03) {
+    static constexpr uint8_t kBreak[] = {'^', 'C', '\r', '\n'};
+    ToStandardOutput(s, kBreak, sizeof kBreak);
+    throw RunEnded{130};
+  }
+  ToStandardOutput(s, &key, 1);
+  return static_cast<uint16_t>((r.ax & 0xFF00) | key);
+}
+
+ErrorOr<uint16_t> DoWriteString(MachineState& s, Registers& r) {
+  const uint8_t* text = s.memory.At({r.dx, r.ds});
+  const void* end = std::memchr(text, '$', 0xFFFF);
+  const auto count = static_cast<uint16_t>(end ? static_cast<const uint8_t*>(end) - text : 0xFFFF);
+  ToStandardOutput(s, text, count);
+  return static_cast<uint16_t>((r.ax & 0xFF00) | '$');
+}
+
+ErrorOr<uint16_t> DoVersion(MachineState& s, Registers& r) {
+  r.bx = 0;
+  r.cx = 0;
+  return static_cast<uint16_t>(s.config.dosMajor | (s.config.dosMinor << 8));
+}
+
+ErrorOr<uint16_t> DoExit(MachineState&, Registers& r) {
+  throw RunEnded{r.al()};
+}
+
+}  // namespace dos

@@ -1,0 +1,50 @@
+#include "dos/services/trace.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <system_error>
+
+namespace dos {
+
+void Trace::Open(const std::string& path) {
+  fd_ = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd_ < 0) {
+    throw std::system_error(errno, std::generic_category(), "cannot write the trace file " + path);
+  }
+}
+
+Trace::~Trace() {
+  Flush();
+  if (fd_ >= 0) close(fd_);
+}
+
+void Trace::Line(uint16_t ax, std::string_view account) {
+  char head[6];
+  std::snprintf(head, sizeof head, "%04X ", ax);
+  pending_.append(head, 5);
+  pending_.append(account);
+  pending_.push_back('\n');
+  if (pending_.size() >= 64 * 1024) Flush();
+}
+
+void Trace::Note(std::string_view text) {
+  if (!On()) return;
+  pending_.append(text);
+  pending_.push_back('\n');
+}
+
+void Trace::Flush() {
+  size_t done = 0;
+  while (fd_ >= 0 && done < pending_.size()) {
+    const ssize_t r = write(fd_, pending_.data() + done, pending_.size() - done);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) break;
+    done += static_cast<size_t>(r);
+  }
+  pending_.clear();
+}
+
+}  // namespace dos
