@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-#include "dos/drives/drive.h"
+#include "dos/drive_factory.h"
 #include "dos/services/fail_rules.h"
 
 namespace app {

@@ -4,10 +4,11 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "dos/drive_factory.h"
 #include "dos/host/held_space.h"
 #include "dos/host/host_file.h"
-#include "dos/services/machine_state.h"
 #include "dos/run_ended.h"
+#include "dos/services/machine_state.h"
 #include "dos/stop_signals.h"
 
 namespace dos {
@@ -121,7 +122,7 @@ void SetResult(Registers& regs, const ErrorOr<uint16_t>& result) {
 }  // namespace
 
 Machine::Machine(MachineConfig config)
-    : state_(std::make_unique<MachineState>(std::move(config))) {}
+    : state_(std::make_unique<MachineState>(std::move(config), MakeDrive)) {}
 
 Machine::~Machine() = default;
 

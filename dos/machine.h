@@ -5,7 +5,7 @@
 #include <functional>
 #include <memory>
 
-#include "dos/far_pointer.h"
+#include "dos/conventional_memory.h"
 #include "dos/machine_config.h"
 #include "dos/registers.h"
 

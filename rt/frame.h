@@ -4,7 +4,7 @@
 // CloseScopeFiles can tell the blocks of the returning routine by address alone.
 #include <cstdint>
 
-#include "dos/far_pointer.h"
+#include "dos/conventional_memory.h"
 #include "rt/program.h"
 
 namespace rt {

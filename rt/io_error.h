@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "dos/far_pointer.h"
+#include "dos/conventional_memory.h"
 #include "rt/program.h"
 
 namespace rt {

@@ -3,7 +3,7 @@
 // (or in conventional memory), so that many whole runs can follow each other in one process.
 #include <cstdint>
 
-#include "dos/far_pointer.h"
+#include "dos/conventional_memory.h"
 #include "dos/machine.h"
 #include "rt/call_site.h"
 

@@ -4,7 +4,7 @@
 #include <functional>
 #include <string_view>
 
-#include "dos/far_pointer.h"
+#include "dos/conventional_memory.h"
 #include "dos/machine.h"
 #include "dos/registers.h"
 #include "rt/program.h"

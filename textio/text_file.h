@@ -4,7 +4,7 @@
 // so every field is read and written byte-wise, its offset wrapping within the segment.
 #include <cstdint>
 
-#include "dos/far_pointer.h"
+#include "dos/conventional_memory.h"
 #include "rt/program.h"
 
 namespace textio {

@@ -8,12 +8,11 @@
 // every kind of drive and are kept by the machine, not here.
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "dos/error_or.h"
 #include "dos/drives/open_file.h"
+#include "dos/error_or.h"
 
 namespace dos {
 
@@ -34,16 +33,5 @@ class Drive {
   virtual ErrorOr<std::unique_ptr<OpenFile>> Create(
       const DosParts& parts, const std::function<bool(const FileIdentity&)>& mayTruncate) = 0;
 };
-
-// Why a host path cannot be a drive, in one line, or nothing when it may be one: a directory,
-// or a regular file or a block device (an image, a CD drive) when the image support is built
-// in. Whether an image is a readable one shows only when its drive is made.
-std::optional<std::string> DrivePathProblem(const std::string& hostPath);
-
-// The drive for a host path given to --drive (or the working directory for C): a directory
-// drive for a directory, an image drive for a regular file or a block device (a CD drive) when
-// the image support is built in.
-// Throws std::invalid_argument with a one-line reason when the path cannot be a drive.
-std::unique_ptr<Drive> MakeDrive(const std::string& hostPath);
 
 }  // namespace dos

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "dos/drives/name_match.h"
-#include "dos/drives/name_resolver.h"
 
 namespace dos {
 namespace {

@@ -1,8 +1,11 @@
 #pragma once
 // How a DOS name part compares with a host name: A-Z match a-z, bytes 128-255 only
-// themselves, and a part that ends in a full stop is the part without it.
+// themselves, and a part that ends in a full stop is the part without it. The one statement of
+// that rule, for every kind of drive and every index of names.
 #include <cstddef>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace dos {
 
@@ -32,5 +35,13 @@ struct FoldedHash {
     return h;
   }
 };
+
+// Every entry that a DOS name part matches, the preferred first: exact matches, then the
+// others in byte order.
+std::vector<std::string> MatchingEntries(const std::vector<std::string>& entries,
+                                         std::string_view part);
+
+// The host name DOS gives a new file: the part upper case, without a trailing full stop.
+std::string NewFileName(std::string_view part);
 
 }  // namespace dos

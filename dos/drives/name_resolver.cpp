@@ -1,7 +1,5 @@
 #include "dos/drives/name_resolver.h"
 
-#include <algorithm>
-
 #include "dos/drives/name_match.h"
 
 namespace dos {
@@ -37,29 +35,6 @@ ErrorOr<DosName> SplitDosName(std::string_view name) {
     start = end + 1;
   }
   return out;
-}
-
-std::vector<std::string> MatchingEntries(const std::vector<std::string>& entries,
-                                         std::string_view part) {
-  part = WithoutTrailingDot(part);
-  std::vector<std::string> exact, other;
-  for (const std::string& entry : entries) {
-    if (entry == part) {
-      exact.push_back(entry);
-    } else if (SameIgnoringAsciiCase(entry, part)) {
-      other.push_back(entry);
-    }
-  }
-  // std::string compares as unsigned bytes, which is the byte order wanted here.
-  std::sort(other.begin(), other.end());
-  exact.insert(exact.end(), other.begin(), other.end());
-  return exact;
-}
-
-std::string NewFileName(std::string_view part) {
-  std::string name(WithoutTrailingDot(part));
-  for (char& c : name) c = UpperAscii(c);
-  return name;
 }
 
 ErrorOr<ResolvedName> ResolveDosPath(DirectoryListing& listing, const std::string& root,

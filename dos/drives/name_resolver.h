@@ -36,9 +36,9 @@ class DirectoryListing {
   virtual bool HasExactEntry(const std::string& /*directory*/, std::string_view /*name*/) {
     return false;
   }
-  // The entries of `directory` that the part matches, the preferred first (MatchingEntries
-  // over its listing). A drive that keeps an index of the directory (name_index.h) answers
-  // from it.
+  // The entries of `directory` that the part matches, the preferred first (MatchingEntries of
+  // name_match.h over its listing). A drive that keeps an index of the directory (name_index.h)
+  // answers from it.
   virtual ErrorOr<std::vector<std::string>> Matching(const std::string& directory,
                                                      std::string_view part);
 };
@@ -56,14 +56,5 @@ struct ResolvedName {
 // here (found = false): opening makes it 2, creating makes it a new file.
 ErrorOr<ResolvedName> ResolveDosPath(DirectoryListing& listing, const std::string& root,
                                      const DosParts& parts);
-
-// Every entry that a DOS name part matches, the preferred first: exact matches, then the
-// others in byte order. A-Z match a-z (bytes 128-255 only themselves); a part ending in a full
-// stop is the part without it.
-std::vector<std::string> MatchingEntries(const std::vector<std::string>& entries,
-                                         std::string_view part);
-
-// The host name DOS gives a new file: the part upper case, without a trailing full stop.
-std::string NewFileName(std::string_view part);
 
 }  // namespace dos

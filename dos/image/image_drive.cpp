@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "dos/drives/name_resolver.h"
+#include "dos/media/medium_factory.h"
 
 namespace dos {
 namespace {

@@ -50,7 +50,7 @@ std::shared_ptr<IsoFileSystem> IsoFileSystem::Open(std::unique_ptr<Medium> mediu
   if (!StartLibrary(reason)) return nullptr;
   const uint32_t sessionStart = medium->SessionStart();
   std::shared_ptr<IsoFileSystem> fs(new IsoFileSystem(std::move(medium)));
-  fs->guard_ = std::make_unique<DirectoryGuard>(fs->sectors_, sessionStart);
+  fs->guard_ = std::make_unique<RecordGuard>(fs->sectors_, sessionStart);
   IsoReadOpts* opts = nullptr;
   if (iso_read_opts_new(&opts, 0) < 0) {
     reason = "libisofs: out of memory";

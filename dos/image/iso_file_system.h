@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "dos/image/directory_guard.h"
-#include "dos/error_or.h"
-#include "dos/media/medium.h"
 #include "dos/drives/name_index.h"
+#include "dos/error_or.h"
+#include "dos/image/record_guard.h"
+#include "dos/media/medium.h"
 #include "dos/media/sector_cache.h"
 
 struct iso_file_source;
@@ -103,7 +103,7 @@ class IsoFileSystem {
   std::shared_ptr<iso_file_source> DirectorySource(const std::string& path);
 
   SectorCache sectors_;
-  std::unique_ptr<DirectoryGuard> guard_;
+  std::unique_ptr<RecordGuard> guard_;
   bool listing_ = false;  // the library is about to read the records of a directory
   iso_data_source* dataSource_ = nullptr;  // the library frees it with its last reference
   iso_filesystem* fs_ = nullptr;

@@ -8,8 +8,6 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "dos/drives/name_match.h"
-
 namespace dos {
 namespace {
 
@@ -22,9 +20,12 @@ void KeepFirstWarning(cdio_log_level_t level, const char* message) {
     *firstWarning = message;
 }
 
+// Whether text ends in `end` (lower case), A-Z taken as a-z.
 bool EndsWith(std::string_view text, std::string_view end) {
-  return text.size() >= end.size() &&
-         SameIgnoringAsciiCase(text.substr(text.size() - end.size()), end);
+  if (text.size() < end.size()) return false;
+  return std::equal(end.begin(), end.end(), text.end() - end.size(), [](char e, char t) {
+    return e == ((t >= 'A' && t <= 'Z') ? static_cast<char>(t - 'A' + 'a') : t);
+  });
 }
 
 }  // namespace

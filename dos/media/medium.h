@@ -2,10 +2,9 @@
 // The medium of an image drive: the 2048-byte data sectors of a disc, whatever holds them. One
 // class per kind of holder that needs code of its own: a host file of sectors
 // (sector_file_medium.h: an .iso, or a raw dump found by its sync pattern) and whatever libcdio
-// reads (cdio_medium.h: cue sheets, cdrdao .toc, Nero .nrg, a CD drive).
+// reads (cdio_medium.h: cue sheets, cdrdao .toc, Nero .nrg, a CD drive). medium_factory.h
+// picks one for a host path.
 #include <cstdint>
-#include <memory>
-#include <string>
 
 namespace dos {
 
@@ -22,9 +21,5 @@ class Medium {
   // counted from.
   virtual uint32_t SessionStart() const { return 0; }
 };
-
-// The medium in the host file or device at hostPath. Throws std::invalid_argument with a
-// one-line reason ("PATH: ...") when it holds none.
-std::unique_ptr<Medium> OpenMedium(const std::string& hostPath);
 
 }  // namespace dos

@@ -5,8 +5,8 @@
 // in paragraphs. The chain ends exactly at the top of conventional memory.
 #include <cstdint>
 
+#include "dos/conventional_memory.h"
 #include "dos/error_or.h"
-#include "dos/far_pointer.h"
 
 namespace dos {
 

@@ -4,7 +4,7 @@
 
 namespace dos {
 
-MachineState::MachineState(MachineConfig c)
+MachineState::MachineState(MachineConfig c, DriveMaker makeDrive)
     : config(std::move(c)), memory(config.memoryKib), arena(memory), failures(config.failures) {
   auto slot = [&](char letter) -> DriveSlot& {
     if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
@@ -13,8 +13,8 @@ MachineState::MachineState(MachineConfig c)
     }
     return drives[static_cast<size_t>(letter - 'A')];
   };
-  for (const auto& [letter, path] : config.drives) slot(letter).drive = MakeDrive(path);
-  if (!slot(kCurrentDrive).drive) slot(kCurrentDrive).drive = MakeDrive(config.currentDirectory);
+  for (const auto& [letter, path] : config.drives) slot(letter).drive = makeDrive(path);
+  if (!slot(kCurrentDrive).drive) slot(kCurrentDrive).drive = makeDrive(config.currentDirectory);
   for (const auto& [letter, on] : config.readOnly) slot(letter).readOnly = on;
   for (const auto& [letter, bytes] : config.freeBytes) slot(letter).freeBytes = bytes;
   if (!config.tracePath.empty()) trace.Open(config.tracePath);

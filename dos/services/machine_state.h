@@ -6,15 +6,15 @@
 #include <optional>
 #include <string>
 
-#include "dos/services/arena.h"
-#include "dos/services/console.h"
+#include "dos/conventional_memory.h"
 #include "dos/drives/drive.h"
 #include "dos/error_or.h"
-#include "dos/services/fail_rules.h"
-#include "dos/far_pointer.h"
-#include "dos/services/handle_table.h"
 #include "dos/machine_config.h"
 #include "dos/registers.h"
+#include "dos/services/arena.h"
+#include "dos/services/console.h"
+#include "dos/services/fail_rules.h"
+#include "dos/services/handle_table.h"
 #include "dos/services/trace.h"
 
 namespace dos {
@@ -32,7 +32,10 @@ class MachineState {
   static constexpr uint16_t kFirstBlock = 0x0100;
   static constexpr char kCurrentDrive = 'C';
 
-  explicit MachineState(MachineConfig c);
+  // The drives are made by makeDrive from their host paths (the factory lives above the
+  // services, which know drives only by their interface).
+  using DriveMaker = std::unique_ptr<Drive> (*)(const std::string& hostPath);
+  MachineState(MachineConfig c, DriveMaker makeDrive);
 
   // Drive `letter` (upper case; 0 for the current drive), or nullptr when it is no drive.
   DriveSlot* DriveFor(char letter);

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "layer_fixture.h"
+#include "support/layer_fixture.h"
 
 namespace dostest {
 namespace {

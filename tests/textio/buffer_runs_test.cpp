@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "dos/far_pointer.h"
+#include "dos/conventional_memory.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "dos/image_drive_fixture.h"
+#include "support/disc_images.h"
 
 #include <fcntl.h>
 #include <spawn.h>

@@ -2,7 +2,7 @@
 // in memory itself.
 #include <gtest/gtest.h>
 
-#include "layer_fixture.h"
+#include "support/layer_fixture.h"
 
 namespace dostest {
 namespace {

@@ -1,4 +1,4 @@
-#include "dos/image/directory_guard.h"
+#include "dos/image/record_guard.h"
 
 #include <utility>
 #include <vector>
@@ -44,7 +44,7 @@ bool RecordsFitSector(const uint8_t* sector) {
 
 }  // namespace
 
-DirectoryGuard::DirectoryGuard(SectorCache& sectors, uint32_t sessionStart) {
+RecordGuard::RecordGuard(SectorCache& sectors, uint32_t sessionStart) {
   for (uint32_t d = 0; d < kMostDescriptors; ++d) {
     const uint8_t* descriptor = sectors.Sector(uint64_t{sessionStart} + kFirstDescriptor + d);
     if (descriptor == nullptr || descriptor[0] == 255) break;
@@ -56,7 +56,7 @@ DirectoryGuard::DirectoryGuard(SectorCache& sectors, uint32_t sessionStart) {
 
 // Each directory's sectors in turn, as the library reads them; then the directories its
 // records name.
-void DirectoryGuard::Walk(SectorCache& sectors, uint32_t extent, uint32_t bytes) {
+void RecordGuard::Walk(SectorCache& sectors, uint32_t extent, uint32_t bytes) {
   std::vector<std::pair<uint32_t, uint32_t>> pending = {{extent, bytes}};
   while (!pending.empty()) {
     const auto [first, size] = pending.back();

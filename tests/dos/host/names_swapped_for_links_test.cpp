@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "layer_fixture.h"
+#include "support/layer_fixture.h"
 
 namespace dostest {
 namespace {

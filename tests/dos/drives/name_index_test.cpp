@@ -8,7 +8,7 @@
 #include <random>
 #include <set>
 
-#include "dos/drives/name_resolver.h"
+#include "dos/drives/name_match.h"
 
 namespace dostest {
 namespace {

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "dos/image_drive_fixture.h"
-#include "layer_fixture.h"
+#include "support/disc_images.h"
+#include "support/layer_fixture.h"
 
 namespace dostest {
 namespace {

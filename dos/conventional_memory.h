@@ -37,7 +37,6 @@ class ConventionalMemory {
 
   uint8_t* At(FarPtr p) { return bytes_.get() + p.Linear(); }
   const uint8_t* At(FarPtr p) const { return bytes_.get() + p.Linear(); }
-  uint8_t* Linear(uint32_t address) { return bytes_.get() + address; }
 
   // Little-endian loads and stores at any byte address, as the 8086 does them.
   uint8_t Read8(FarPtr p) const { return *At(p); }
@@ -57,7 +56,6 @@ class ConventionalMemory {
     Write16(p.Plus(2), v.segment);
   }
 
-  uint32_t Kib() const { return kib_; }
   uint16_t TopParagraph() const { return static_cast<uint16_t>(kib_ * 64u); }
 
  private:

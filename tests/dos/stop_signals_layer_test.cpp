@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "dos/machine.h"
-#include "layer_fixture.h"
+#include "support/layer_fixture.h"
 #include "support/pty.h"
 #include "support/temp_dir.h"
 

@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 #include "dos/host/drive_root.h"
-#include "layer_fixture.h"
+#include "support/layer_fixture.h"
 
 namespace dostest {
 namespace {

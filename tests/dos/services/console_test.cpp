@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <termios.h>
 
-#include "layer_fixture.h"
+#include "support/layer_fixture.h"
 #include "support/pty.h"
 
 namespace dostest {

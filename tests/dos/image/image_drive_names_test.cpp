@@ -6,7 +6,7 @@
 #include <string>
 
 #include "dos/image/image_drive.h"
-#include "dos/image_drive_fixture.h"
+#include "support/disc_images.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <set>
 
 #include "dos/host/watched_indexes.h"
-#include "layer_fixture.h"
+#include "support/layer_fixture.h"
 
 namespace dostest {
 namespace {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "dos/image_drive_fixture.h"
+#include "support/disc_images.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "layer_fixture.h"
+#include "support/layer_fixture.h"
 
 namespace dostest {
 namespace {

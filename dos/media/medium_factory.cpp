@@ -1,4 +1,4 @@
-#include "dos/media/medium.h"
+#include "dos/media/medium_factory.h"
 
 #include <sys/stat.h>
 

@@ -12,7 +12,8 @@
 #include <string>
 
 #include "dos/image/image_drive.h"
-#include "dos/image_drive_fixture.h"
+#include "dos/media/medium_factory.h"
+#include "support/disc_images.h"
 
 namespace {
 

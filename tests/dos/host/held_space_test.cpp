@@ -10,7 +10,7 @@
 #include <fstream>
 #include <string>
 
-#include "layer_fixture.h"
+#include "support/layer_fixture.h"
 
 namespace dostest {
 namespace {

@@ -7,9 +7,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "dos/image_drive_fixture.h"
 #include "dos/media/sector_cache.h"
 #include "dos/media/sector_file_medium.h"
+#include "support/disc_images.h"
 
 namespace {
 

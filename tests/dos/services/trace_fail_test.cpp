@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "layer_fixture.h"
+#include "support/layer_fixture.h"
 
 namespace dostest {
 namespace {

@@ -13,11 +13,11 @@
 
 namespace dos {
 
-class DirectoryGuard {
+class RecordGuard {
  public:
   // Walks the trees of the file system whose volume descriptors are counted from sector
   // sessionStart.
-  DirectoryGuard(SectorCache& sectors, uint32_t sessionStart);
+  RecordGuard(SectorCache& sectors, uint32_t sessionStart);
 
   // True when the directory that starts at this sector is spoiled.
   bool Spoiled(uint64_t firstSector) const { return spoiled_.count(firstSector) != 0; }

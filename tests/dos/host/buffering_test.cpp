@@ -5,7 +5,7 @@
 #include <random>
 
 #include "dos/host/host_file.h"
-#include "layer_fixture.h"
+#include "support/layer_fixture.h"
 
 namespace dostest {
 namespace {
