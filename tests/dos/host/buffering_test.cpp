@@ -44,6 +44,26 @@ TEST_F(BufferingTest, ReadsAcrossBufferEdgesAfterSeeks) {
   });
 }
 
+// A truncation behind bytes already read ahead: they are past the file's new end, and a read
+// there finds the end.
+TEST_F(BufferingTest, ATruncationDropsWhatWasReadAheadPastTheNewEnd) {
+  Run([&](support::DosCalls& dos) {
+    const dos::Registers created = dos.Create("E:FILE");
+    ASSERT_FALSE(created.carry) << created.ax;
+    const uint16_t h = created.ax;
+    EXPECT_OK(dos.Write(h, Pattern(1000)), 1000);
+    EXPECT_OK(dos.Seek(h, 0, 0), 0);
+    EXPECT_EQ(dos.Read(h, 10).second, Pattern(10));
+    EXPECT_OK(dos.Seek(h, 0, 100), 100);
+    EXPECT_OK(dos.Write(h, ""), 0);
+    EXPECT_EQ(dos.Read(h, 128).second, "");
+    EXPECT_OK(dos.Seek(h, 0, 50), 50);
+    EXPECT_EQ(dos.Read(h, 128).second, Pattern(100).substr(50));
+    dos.Close(h);
+  });
+  EXPECT_EQ(dir.Read("FILE"), Pattern(100));
+}
+
 // A file read to its end that another program then makes longer: a seek from its end sees the
 // new size, and the handle reads what was added.
 TEST_F(BufferingTest, ASeekFromTheEndSeesWhatAnotherProgramAdded) {

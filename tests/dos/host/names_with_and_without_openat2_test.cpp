@@ -63,6 +63,29 @@ TEST_P(NamesWithAndWithoutOpenat2, LinksInsideAreFollowedAndNothingLeavesTheDriv
   EXPECT_TRUE(dir.Exists("NEW.DIR"));
 }
 
+// The drive's directory is "cd", and beside it lies "cd22": a path in cd22 begins with the
+// drive's path as a string, yet leads outside it.
+TEST_P(NamesWithAndWithoutOpenat2, AnAbsoluteLinkToASiblingWhoseNameBeginsWithTheDrivesLeadsOut) {
+  support::TempDir top;
+  top.Write("cd/INSIDE", "found");
+  top.Write("cd22/SECRET", "outside");
+  ASSERT_EQ(symlink(top.Path("cd22").c_str(), top.Path("cd/OUTDIR").c_str()), 0);
+  ASSERT_EQ(symlink(top.Path("cd22/SECRET").c_str(), top.Path("cd/OUTFILE").c_str()), 0);
+  ASSERT_EQ(symlink(top.Path("cd/INSIDE").c_str(), top.Path("cd/INFILE").c_str()), 0);
+  config.drives['F'] = top.Path("cd");
+  Run([&](support::DosCalls& dos) {
+    for (const char* name : {"F:OUTDIR\\SECRET", "F:OUTFILE"}) {
+      SCOPED_TRACE(name);
+      EXPECT_DOS_ERROR(dos.Open(name), 3);
+      EXPECT_DOS_ERROR(dos.Create(name), 3);
+    }
+    const dos::Registers inside = dos.Open("F:INFILE");
+    ASSERT_FALSE(inside.carry) << inside.ax;
+    EXPECT_EQ(dos.Read(inside.ax, 100).second, "found");
+  });
+  EXPECT_EQ(top.Read("cd22/SECRET"), "outside");
+}
+
 INSTANTIATE_TEST_SUITE_P(Kernels, NamesWithAndWithoutOpenat2, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Openat2" : "PathStrings"; });
 
