@@ -8,8 +8,8 @@
 #include <string>
 
 #include "dos/drives/drive.h"
-#include "dos/host/drive_root.h"
 #include "dos/drives/name_resolver.h"
+#include "dos/host/drive_root.h"
 #include "dos/host/watched_indexes.h"
 
 namespace dos {

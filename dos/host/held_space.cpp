@@ -7,12 +7,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <condition_variable>
 #include <mutex>
 #include <string>
 #include <system_error>
 #include <thread>
 #include <vector>
+
+#include "dos/host/host_errors.h"
 
 namespace dos::held_space {
 namespace {
@@ -150,6 +153,43 @@ bool AwaitAll() {
   const bool pending = w.busy || !w.waiting.empty();
   w.done.wait(lock, [&] { return !w.busy && w.waiting.empty(); });
   return pending;
+}
+
+bool Reservation::At(int fd, uint64_t position) {
+  if (unsupported_) return false;
+  if (Holds(position)) return true;
+  uint64_t extent = step_;
+  while (true) {
+    heldEnd_ = std::max(heldEnd_, position + extent);
+    if (fallocate(fd, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(position),
+                  static_cast<off_t>(extent)) == 0) {
+      if (position != end_) start_ = position;
+      end_ = position + extent;
+      step_ = std::min<uint64_t>(extent * kGrowth, kMostBytes);
+      return true;
+    }
+    if (errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL) {
+      unsupported_ = true;
+      return false;
+    }
+    // Space that other files are giving back is free once they are done: then asked again.
+    if (IsDiscFull(errno) && AwaitAll()) continue;
+    if (extent == kFirstBytes) return false;
+    extent = kFirstBytes;
+    step_ = kFirstBytes;
+  }
+}
+
+void Reservation::HeldByWrite(uint64_t start, uint64_t pageEnd) {
+  start_ = start;
+  end_ = pageEnd;
+  step_ = kFirstBytes * kGrowth;
+}
+
+uint64_t Reservation::TakeHeldEnd() {
+  const uint64_t held = heldEnd_;
+  heldEnd_ = 0;
+  return held;
 }
 
 }  // namespace dos::held_space

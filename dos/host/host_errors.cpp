@@ -31,4 +31,8 @@ DosError FromErrno(int err, HostOp op) {
   }
 }
 
+bool IsDiscFull(int err) {
+  return err == ENOSPC || err == EDQUOT;
+}
+
 }  // namespace dos

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,17 +11,10 @@
 #include <utility>
 #include <vector>
 
-#include "dos/host/held_space.h"
+#include "dos/host/file_system_traits.h"
 #include "dos/host/host_errors.h"
 
 namespace dos {
-namespace {
-
-bool IsDiscFull(int err) {
-  return err == ENOSPC || err == EDQUOT;
-}
-
-}  // namespace
 
 struct HostFile::Resync {
   HostFile& file;
@@ -37,61 +29,15 @@ void HostFile::SyncWindow() {
     window_ = buffer_ + (pos_ - bufferStart_);
     readable_ = static_cast<uint32_t>(bufferStart_ + bufferBytes_ - pos_);
   } else if (use_ == Buffer::kWriteBehind && pos_ == bufferStart_ + bufferBytes_ &&
-             !pendingError_ && pos_ >= reservedStart_ && pos_ < reservedEnd_) {
+             !pendingError_ && reserved_.Holds(pos_)) {
     // Only as far as space is held for it.
     window_ = buffer_ + bufferBytes_;
-    writable_ =
-        static_cast<uint32_t>(std::min<uint64_t>(kBufferBytes - bufferBytes_, reservedEnd_ - pos_));
+    writable_ = static_cast<uint32_t>(
+        std::min<uint64_t>(kBufferBytes - bufferBytes_, reserved_.End() - pos_));
   }
 }
 
 namespace {
-
-// What the file system of a regular file promises, asked once per device.
-struct FileSystemTraits {
-  // A write holds the host space of every page it touches, from then on: ext4 with blocks of
-  // a page or more (delayed allocation reserves a whole block for a page written; without it,
-  // the block is allocated) and tmpfs (a page is allocated whole).
-  bool pagesWhole = false;
-  // A read that returns fewer bytes than asked has met the end of the file: the local file
-  // systems, whose reads are never cut short otherwise (a network or user-space one may be).
-  bool shortReadIsEnd = false;
-};
-
-FileSystemTraits TraitsOf(int fd, dev_t device) {
-  thread_local std::vector<std::pair<dev_t, FileSystemTraits>> known;
-  for (const auto& [dev, traits] : known) {
-    if (dev == device) return traits;
-  }
-  constexpr long kExt4 = 0xEF53, kTmpfs = 0x01021994, kXfs = 0x58465342, kBtrfs = 0x9123683E;
-  struct statfs fs {};
-  FileSystemTraits traits;
-  if (fstatfs(fd, &fs) == 0) {
-    const long type = static_cast<long>(fs.f_type);
-    traits.pagesWhole = (type == kExt4 || type == kTmpfs) &&
-                        static_cast<uint64_t>(fs.f_bsize) >= HostFile::kPageBytes;
-    traits.shortReadIsEnd = type == kExt4 || type == kTmpfs || type == kXfs || type == kBtrfs;
-  }
-  known.emplace_back(device, traits);
-  return traits;
-}
-
-// The buffers of files closed, kept for the next ones: a block freed at the top of the heap
-// goes back to the host, and the next file's would then cost two system calls and fresh pages.
-// Two files are open at a time in a conversion.
-constexpr size_t kKeptBlocks = 2;
-thread_local std::vector<std::unique_ptr<uint8_t[]>> keptBlocks;
-
-std::unique_ptr<uint8_t[]> TakeBufferBlock() {
-  if (keptBlocks.empty()) return std::unique_ptr<uint8_t[]>(new uint8_t[HostFile::kBlockBytes]);
-  std::unique_ptr<uint8_t[]> block = std::move(keptBlocks.back());
-  keptBlocks.pop_back();
-  return block;
-}
-
-void KeepBufferBlock(std::unique_ptr<uint8_t[]> block) {
-  if (keptBlocks.size() < kKeptBlocks) keptBlocks.push_back(std::move(block));
-}
 
 struct stat StatusOf(int fd) {
   struct stat st {};
@@ -122,14 +68,9 @@ HostFile::HostFile(int fd, bool owned, const struct stat& st) : fd_(fd), owned_(
     buffered_ = owned_;
   }
   terminal_ = device_ && isatty(fd_);
-  // Left uninitialised: only bytes read from the host or handed over by the program are ever
-  // looked at, and untouched pages need not become resident. The buffer starts at a page: the
-  // host copies whole pages between it and its cache much faster so (three times, on some
-  // processors).
   if (buffered_) {
-    bufferBlock_ = TakeBufferBlock();
-    const auto at = reinterpret_cast<uintptr_t>(bufferBlock_.get());
-    buffer_ = bufferBlock_.get() + (kPageBytes - at % kPageBytes) % kPageBytes;
+    bufferBlock_ = FileBuffer::Take();
+    buffer_ = bufferBlock_.Bytes();
   }
 }
 
@@ -153,7 +94,6 @@ FileIdentity HostFile::Identity() const {
 
 HostFile::~HostFile() {
   if (fd_ >= 0) (void)Close();
-  if (bufferBlock_) KeepBufferBlock(std::move(bufferBlock_));
 }
 
 void HostFile::DropReadAhead() {
@@ -243,68 +183,35 @@ ErrorOr<uint16_t> HostFile::Read(uint8_t* dst, uint16_t count) {
   return done;
 }
 
-// Reserves the host space for the buffer from `position` on. Without the reservation a full
-// disc would only show when the buffer is written back, long after DOS's answer. A file that
-// goes on being written is reserved ahead in growing extents (kReserveFirstBytes, then
-// kReserveGrowth times the last, up to kReserveMaxBytes), so that a long copy costs few
-// reservations and a short one holds little past its end. When the disc has no room for a
-// whole extent, one page is asked for; failing that, the writes go straight through, so a
-// really full disc still shows at the very write.
-bool HostFile::ReserveAt(uint64_t position) {
-  if (reserveUnsupported_) return false;
-  if (position >= reservedStart_ && position < reservedEnd_) return true;
-  uint64_t extent = reserveStep_;
-  while (true) {
-    heldEnd_ = std::max(heldEnd_, position + extent);
-    if (fallocate(fd_, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(position),
-                  static_cast<off_t>(extent)) == 0) {
-      if (position != reservedEnd_) reservedStart_ = position;
-      reservedEnd_ = position + extent;
-      reserveStep_ = std::min<uint64_t>(extent * kReserveGrowth, kReserveMaxBytes);
-      return true;
-    }
-    if (errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL) {
-      reserveUnsupported_ = true;
-      return false;
-    }
-    // Space that other files are giving back is free once they are done: then asked again.
-    if (IsDiscFull(errno) && held_space::AwaitAll()) continue;
-    if (extent == kReserveFirstBytes) return false;
-    extent = kReserveFirstBytes;
-    reserveStep_ = kReserveFirstBytes;
-  }
-}
-
 ErrorOr<uint16_t> HostFile::BufferedWrite(const uint8_t* src, uint16_t count) {
   if (use_ == Buffer::kWriteBehind && pos_ != bufferStart_ + bufferBytes_) {
     ErrorOrVoid r = WriteBack();
     if (r.IsError()) return r.Error();
   }
   uint16_t done = 0;
-  if (use_ != Buffer::kWriteBehind && reservedEnd_ == 0 && pagesWhole_) {
+  if (use_ != Buffer::kWriteBehind && reserved_.None() && pagesWhole_) {
     // A file's first write goes straight to the host, which gives the short count of a full
     // disc itself and holds the space of the page from then on: the rest of that page needs
     // no reservation, and a file that ends in it none at all.
     const uint64_t start = pos_;
-    const uint64_t pageEnd = (start / kPageBytes + 1) * kPageBytes;
+    const uint64_t pageEnd = (start / kHostPageBytes + 1) * kHostPageBytes;
     const auto n = static_cast<uint16_t>(std::min<uint64_t>(count, pageEnd - start));
     ErrorOr<uint16_t> first = HostWrite(src, n, true);
     if (first.IsError() || first.Value() < n) return first;
     done = n;
-    reservedStart_ = pos_;
-    reservedEnd_ = pageEnd;
-    reserveStep_ = kReserveFirstBytes * kReserveGrowth;
-    if (start % kPageBytes == 0) {
-      // The buffer holds those bytes too, so that its write-backs stay on whole pages, which
-      // the host copies faster.
+    // The buffer holds those bytes too when they start a page, so that its write-backs stay on
+    // whole pages, which the host copies faster.
+    const bool fromPage = start % kHostPageBytes == 0;
+    reserved_.HeldByWrite(fromPage ? start : pos_, pageEnd);
+    if (fromPage) {
       std::memcpy(buffer_, src, n);
       use_ = Buffer::kWriteBehind;
-      bufferStart_ = reservedStart_ = start;
+      bufferStart_ = start;
       bufferBytes_ = n;
     }
   }
   while (done < count) {
-    if (!ReserveAt(pos_)) {
+    if (!reserved_.At(fd_, pos_)) {
       // No space held for what follows: it goes straight to the host after the bytes held,
       // which gives the short count of a full disc at this very call.
       ErrorOrVoid back = WriteBack();
@@ -319,7 +226,7 @@ ErrorOr<uint16_t> HostFile::BufferedWrite(const uint8_t* src, uint16_t count) {
       bufferBytes_ = 0;
     }
     const size_t n = std::min<uint64_t>(
-        {static_cast<uint64_t>(count - done), kBufferBytes - bufferBytes_, reservedEnd_ - pos_});
+        {static_cast<uint64_t>(count - done), kBufferBytes - bufferBytes_, reserved_.End() - pos_});
     std::memcpy(buffer_ + bufferBytes_, src + done, n);
     bufferBytes_ += n;
     pos_ += n;
@@ -445,17 +352,16 @@ ErrorOrVoid HostFile::Close() {
   if (pendingError_) result = *pendingError_;
   ErrorOrVoid back = WriteBack();
   if (back.IsError()) result = back;
-  if (heldEnd_ > 0) {
+  if (const uint64_t heldEnd = reserved_.TakeHeldEnd(); heldEnd > 0) {
     // Give back the space reserved past the end of the file, also what a reservation that
     // failed may have taken before it gave up. A file that no other handle shares is given
     // back behind the close: nothing else writes it until it is created again, which waits.
     const int copy = buffered_ ? fcntl(fd_, F_DUPFD_CLOEXEC, 0) : -1;
     if (copy >= 0) {
-      held_space::GiveBackLater(copy, heldEnd_, Identity());
+      held_space::GiveBackLater(copy, heldEnd, Identity());
     } else {
-      held_space::GiveBackNow(fd_, heldEnd_);
+      held_space::GiveBackNow(fd_, heldEnd);
     }
-    heldEnd_ = 0;
   }
   if (owned_ && fd_ >= 0 && close(fd_) != 0 && errno != EINTR && !result.IsError()) {
     result = FromErrno(errno, HostOp::kWrite);

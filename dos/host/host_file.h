@@ -4,11 +4,9 @@
 // A regular file is read ahead and written behind through a buffer of its own, so that the
 // system's 128-byte calls cost a copy, not a system call; the handle still sees exactly DOS's
 // counts, positions and end of file. Space for the bytes held back is reserved on the host
-// (fallocate, keeping the size) when a buffer is started, ahead in extents that grow as the file
-// does, so that a full disc shows as a short count at the very write that does not fit; what is
-// reserved past the end is given back behind the close (held_space.h); where the host cannot
-// reserve, writes go straight through. A write-back that still fails makes the next write or the
-// close fail with 29.
+// before they are taken (held_space.h), so that a full disc shows as a short count at the very
+// write that does not fit. A write-back that still fails makes the next write or the close
+// fail with 29.
 //
 // Devices, pipes and the host's standard files are not buffered: every call is one host call.
 #include <sys/stat.h>
@@ -18,22 +16,14 @@
 #include <optional>
 
 #include "dos/drives/open_file.h"
+#include "dos/host/file_buffer.h"
+#include "dos/host/held_space.h"
 
 namespace dos {
 
 class HostFile final : public OpenFile {
  public:
-  static constexpr size_t kBufferBytes = 64 * 1024;
-  static constexpr size_t kPageBytes = 4096;
-  static constexpr size_t kBlockBytes = kBufferBytes + kPageBytes;  // holds a buffer at a page
-  // The extents of host space reserved ahead for a file being written: the first is one page,
-  // each next one kReserveGrowth times the last, up to kReserveMaxBytes. Space held past the
-  // end of a closed file costs the host a truncation, whatever its size, while a file that ends
-  // in the page held for it holds nothing past its end; every reservation is a system call, so
-  // a long file is reserved in few large extents.
-  static constexpr size_t kReserveFirstBytes = kPageBytes;
-  static constexpr size_t kReserveGrowth = 16;
-  static constexpr size_t kReserveMaxBytes = 4 * 1024 * 1024;
+  static constexpr size_t kBufferBytes = FileBuffer::kBytes;
 
   // Takes `fd` over (closes it at Close) when `owned`; the host's standard files are not.
   HostFile(int fd, bool owned);
@@ -91,8 +81,6 @@ class HostFile final : public OpenFile {
   // Writes at the file position (pwrite, moving pos_) or at the host's own (write).
   ErrorOr<uint16_t> HostWrite(const uint8_t* src, uint16_t count, bool atPosition);
   ErrorOr<uint16_t> BufferedWrite(const uint8_t* src, uint16_t count);
-  // Space held from `position` on, for one byte at least.
-  bool ReserveAt(uint64_t position);
   ErrorOrVoid WriteBack();
   // The size of a short file, learned by reading it whole into the read-ahead; none where the
   // file's status must say.
@@ -109,7 +97,6 @@ class HostFile final : public OpenFile {
   bool device_ = false;
   bool terminal_ = false;
   bool buffered_ = false;
-  bool reserveUnsupported_ = false;
   bool written_ = false;
   bool pagesWhole_ = false;    // the host's blocks are pages or larger
   bool endByReading_ = false;  // see SizeByReading
@@ -117,15 +104,12 @@ class HostFile final : public OpenFile {
   mutable bool identityPending_ = false;  // see MadeByCreate
 
   uint64_t pos_ = 0;
-  std::unique_ptr<uint8_t[]> bufferBlock_;  // holds buffer_, one page longer
-  uint8_t* buffer_ = nullptr;               // kBufferBytes, at the start of a page
+  FileBuffer bufferBlock_;     // holds buffer_
+  uint8_t* buffer_ = nullptr;  // kBufferBytes, at the start of a page
   Buffer use_ = Buffer::kEmpty;
   uint64_t bufferStart_ = 0;  // file position of buffer_[0]
   size_t bufferBytes_ = 0;
-  uint64_t reservedStart_ = 0;  // the host holds space from here
-  uint64_t reservedEnd_ = 0;    // up to here
-  uint64_t heldEnd_ = 0;  // the end of every reservation asked for, given back after the close
-  uint64_t reserveStep_ = kReserveFirstBytes;  // the extent the next reservation asks for
+  held_space::Reservation reserved_;  // for the write-behind
   std::optional<DosError> pendingError_;
 
   // The buffer as the inline paths see it: `window_` is the byte at pos_, followed by
