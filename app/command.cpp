@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/command.h"
 
 #include <cstdio>
@@ -14,9 +15,32 @@
 namespace app {
 namespace {
 
+constexpr const char* kCopyright = "Copyright (C) 2026 the catconv developers";
+constexpr const char* kLicence =
+    "License GPLv3+: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>.\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.";
+
+// Every usage error is one line, which says where to read more.
 int Usage(const std::string& message) {
-  std::fprintf(stderr, "catconv: %s\n", message.c_str());
+  std::fprintf(stderr, "catconv: %s. Try 'catconv --help'.\n", message.c_str());
   return 2;
+}
+
+// --help and --version: the text on standard output, and status 1 when it could not all be
+// written (a full disc, a closed pipe), as GNU programs do.
+int Show(const std::string& text) {
+  const bool written = std::fputs(text.c_str(), stdout) >= 0;
+  if (std::fflush(stdout) != 0 || !written || std::ferror(stdout)) {
+    std::fprintf(stderr, "catconv: write error on standard output\n");
+    return 1;
+  }
+  return 0;
+}
+
+std::string VersionText() {
+  return std::string("catconv ") + CATCONV_VERSION + "\nimages: " + dos::ImageLibraryVersions() +
+         "\n" + kCopyright + "\n" + kLicence + "\n";
 }
 
 }  // namespace
@@ -24,14 +48,8 @@ int Usage(const std::string& message) {
 int Main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   Parsed parsed = ParseOptions(args);
-  if (std::holds_alternative<ShowHelp>(parsed)) {
-    std::fputs(HelpText(), stdout);
-    return 0;
-  }
-  if (std::holds_alternative<ShowVersion>(parsed)) {
-    std::printf("catconv %s\nimages: %s\n", CATCONV_VERSION, dos::ImageLibraryVersions().c_str());
-    return 0;
-  }
+  if (std::holds_alternative<ShowHelp>(parsed)) return Show(HelpText());
+  if (std::holds_alternative<ShowVersion>(parsed)) return Show(VersionText());
   if (const auto* error = std::get_if<UsageError>(&parsed)) return Usage(error->message);
   std::fflush(stdout);
 

@@ -1,13 +1,25 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include <string>
+#include <string_view>
+
+#include "app/option_table.h"
 #include "app/options.h"
 
 namespace app {
+namespace {
 
-const char* HelpText() {
-  return R"HELP(Usage: catconv [OPTION]... [--] [WORD]...
+constexpr const char* kBefore = R"HELP(Usage: catconv [OPTION]... [--] [WORD]...
 
 Runs the DOS catalogue converter on this machine. The WORDs are what a DOS user
 would type after the program's name: normally one drive letter, the drive that
 holds the collection, e.g. "catconv --drive E=/media/cdrom E".
+
+A run needs the collection's list file DIR at the top of that drive, and the
+file malvorin.dat in the current directory: the entry numbers whose paths stay
+as they are, one a line (an empty file exempts none). It copies each catalogue
+that DIR names into the current directory, replacing a file of that name there,
+with the drive letter put in front of every other path. A catalogue in a
+subdirectory is copied into that subdirectory here, which must exist already.
 
 Drives. DOS names files as L:\DIR\NAME.EXT, L being a drive letter. Here a
 drive is a directory of this machine: --drive E=/media/cdrom makes E: that
@@ -21,30 +33,12 @@ CD-ROM, without mounting it; so do a .cue sheet (with its .bin), a raw .bin or
 .img, a cdrdao .toc, a Nero .nrg and a CD drive's device (/dev/sr0).
 
 Options:
-  --drive L=PATH      make drive L the directory PATH (which must exist), or
-                      the CD image or CD drive PATH (read-only)
-  --read-only L       drive L cannot be written: creating a file fails, as on
-                      a CD-ROM
-  --free L=BYTES      drive L has only BYTES free for this run; writes beyond
-                      that are cut short, as on a full disc
-  --dos-version M.N   the DOS version the program is told (default 5.0; M 1 to
-                      255, N 0 to 99, taken as written: 3.30 is 3 and 30)
-  --memory KB         the conventional memory, 22 to 640 KiB (default 640)
-  --trace FILE        write one line per DOS call to FILE
-  --fail FN[:NTH[:CODE]]
-                      testing: the NTH call (default 1) of DOS function FN
-                      (3C 3D 3E 3F 40 42 48 4A; four hex digits include AL)
-                      fails with DOS error CODE (decimal, default 5); may be
-                      given several times
-  --tail TEXT         give the program exactly TEXT as its command tail
-                      instead of the WORDs (at most 126 bytes)
-  --help              show this text
-  --version           show the version and those of the libraries that read
-                      images
-  --                  end of options: everything after it is a WORD
+)HELP";
 
-The command tail is a blank, then the WORDs joined by blanks. Options come
-before the WORDs.
+constexpr const char* kAfter = R"HELP(
+Options may come anywhere among the WORDs, and a long one may be shortened
+where that is unambiguous (--mem 64). The command tail is a blank, then the
+WORDs joined by blanks.
 
 Exit status: the program's return code (0 after a normal run, 255 after a
 fatal error); 130 when the run was broken off with Ctrl-C or at the end of the
@@ -57,6 +51,50 @@ Trace lines: the AX register of the call as four hex digits, then an account,
 e.g. "3F00 handle 5, 128 bytes -> 128", "3D20 open "E:\DIR" access 20h ->
 error 2". A call that fails because of --fail ends in "(--fail)".
 )HELP";
+
+// The column at which the options' descriptions begin, and the width they are wrapped to.
+constexpr size_t kDescriptionColumn = 22;
+constexpr size_t kWidth = 78;
+
+// One option's entry: its name (and value) at the left, its description wrapped beside it, or
+// below it when the name leaves no room.
+std::string Entry(const std::string& left, std::string_view text) {
+  std::string out;
+  std::string line = "  " + left;
+  if (line.size() + 2 > kDescriptionColumn) {
+    out = line + "\n";
+    line.clear();
+  }
+  line.resize(kDescriptionColumn, ' ');
+  bool lineEmpty = true;
+  while (!text.empty()) {
+    const size_t blank = text.find(' ');
+    const std::string_view word = text.substr(0, blank);
+    if (!lineEmpty && line.size() + 1 + word.size() > kWidth) {
+      out += line + "\n";
+      line = std::string(kDescriptionColumn, ' ');
+      lineEmpty = true;
+    }
+    if (!lineEmpty) line += ' ';
+    line += word;
+    lineEmpty = false;
+    text = blank == std::string_view::npos ? std::string_view() : text.substr(blank + 1);
+  }
+  return out + line + "\n";
+}
+
+}  // namespace
+
+std::string HelpText() {
+  std::string help = kBefore;
+  for (const OptionSpec& o : Options()) {
+    std::string left = std::string("--") + o.name;
+    if (o.shortName != 0) left = std::string("-") + o.shortName + ", " + left;
+    if (o.value != nullptr) left += std::string(" ") + o.value;
+    help += Entry(left, o.help);
+  }
+  help += Entry("--", "end of options: everything after it is a WORD");
+  return help + kAfter;
 }
 
 }  // namespace app

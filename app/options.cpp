@@ -1,10 +1,15 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/options.h"
+
+#include <getopt.h>
 
 #include <charconv>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 
+#include "app/option_table.h"
 #include "dos/drive_factory.h"
 #include "dos/services/fail_rules.h"
 
@@ -18,6 +23,14 @@ std::optional<T> Number(std::string_view text, int base = 10) {
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, base);
   if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
   return value;
+}
+
+// A decimal number within `bounds`, which fit in T.
+template <typename T>
+std::optional<T> Within(std::string_view text, Bounds bounds) {
+  const std::optional<uint64_t> value = Number<uint64_t>(text);
+  if (!value || !bounds.Holds(*value)) return std::nullopt;
+  return static_cast<T>(*value);
 }
 
 std::optional<char> Letter(std::string_view text) {
@@ -37,8 +50,8 @@ std::optional<std::pair<char, std::string>> LetterAndValue(std::string_view text
   return std::pair{*letter, std::string(text.substr(eq + 1))};
 }
 
-UsageError TailTooLong() {
-  return {"command tail longer than " + std::to_string(dos::kMaxCommandTail) + " bytes"};
+std::string TailTooLong() {
+  return "command tail longer than " + std::to_string(dos::kMaxCommandTail) + " bytes";
 }
 
 std::optional<dos::FailRule> FailRuleOf(std::string_view text) {
@@ -54,120 +67,201 @@ std::optional<dos::FailRule> FailRuleOf(std::string_view text) {
   if (c1 == std::string_view::npos) return rule;
   const std::string_view rest = text.substr(c1 + 1);
   const size_t c2 = rest.find(':');
-  const std::optional<unsigned> nth = Number<unsigned>(rest.substr(0, c2));
-  if (!nth || *nth == 0) return std::nullopt;
+  const std::optional<uint32_t> nth = Within<uint32_t>(rest.substr(0, c2), kFailNth);
+  if (!nth) return std::nullopt;
   rule.nth = *nth;
   if (c2 == std::string_view::npos) return rule;
-  const std::optional<uint16_t> dosCode = Number<uint16_t>(rest.substr(c2 + 1));
-  if (!dosCode || *dosCode == 0) return std::nullopt;
+  const std::optional<uint16_t> dosCode = Within<uint16_t>(rest.substr(c2 + 1), kFailCode);
+  if (!dosCode) return std::nullopt;
   rule.code = *dosCode;
   return rule;
 }
 
+// What the options have said so far, beyond the configuration itself.
+struct Settings {
+  dos::MachineConfig config;
+  std::optional<std::string> tail;
+  std::vector<std::string> words;
+  std::vector<char> readOnly, free;  // letters that must name drives once all are read
+};
+
+std::string Shown(uint64_t v) {
+  return std::to_string(v);
+}
+
+// Why `value` does not do for `spec`, or nothing when it does and `s` has taken it.
+std::optional<std::string> Apply(const OptionSpec& spec, const std::string& value, Settings& s) {
+  const std::string bad = std::string("bad --") + spec.name + " " + value + ": ";
+  switch (spec.id) {
+    case OptionId::kDrive: {
+      const auto lv = LetterAndValue(value);
+      if (!lv) return bad + "expected L=DIR";
+      if (auto problem = dos::DrivePathProblem(lv->second)) return bad + *problem;
+      s.config.drives[lv->first] = lv->second;
+      return std::nullopt;
+    }
+    case OptionId::kReadOnly: {
+      const std::optional<char> l = Letter(value);
+      if (!l) return bad + "expected a drive letter";
+      s.config.readOnly[*l] = true;
+      s.readOnly.push_back(*l);
+      return std::nullopt;
+    }
+    case OptionId::kFree: {
+      const auto lv = LetterAndValue(value);
+      const auto bytes = lv ? Within<uint64_t>(lv->second, kFreeBytes) : std::nullopt;
+      if (!bytes) return bad + "expected L=BYTES";
+      s.config.freeBytes[lv->first] = *bytes;
+      s.free.push_back(lv->first);
+      return std::nullopt;
+    }
+    case OptionId::kDosVersion: {
+      const size_t dot = value.find('.');
+      const std::string_view text(value);
+      const auto major = Within<uint8_t>(text.substr(0, dot), kDosMajor);
+      const auto minor = dot == std::string::npos
+                             ? std::nullopt
+                             : Within<uint8_t>(text.substr(dot + 1), kDosMinor);
+      if (!major || !minor) {
+        return bad + "expected M.N, M " + Shown(kDosMajor.min) + " to " + Shown(kDosMajor.max) +
+               ", N " + Shown(kDosMinor.min) + " to " + Shown(kDosMinor.max);
+      }
+      s.config.dosMajor = *major;
+      s.config.dosMinor = *minor;
+      return std::nullopt;
+    }
+    case OptionId::kMemory: {
+      const auto kib = Within<unsigned>(value, kMemoryKib);
+      if (!kib) {
+        return bad + "expected " + Shown(kMemoryKib.min) + " to " + Shown(kMemoryKib.max) +
+               " (KiB)";
+      }
+      s.config.memoryKib = *kib;
+      return std::nullopt;
+    }
+    case OptionId::kTrace:
+      if (value.empty()) return bad + "expected a file name";
+      s.config.tracePath = value;
+      return std::nullopt;
+    case OptionId::kFail: {
+      const auto rule = FailRuleOf(value);
+      if (!rule) {
+        return bad + "expected FN[:NTH[:CODE]], FN one of " + dos::FailRules::Failable() +
+               " (or four hex digits), NTH from " + Shown(kFailNth.min) + ", CODE " +
+               Shown(kFailCode.min) + " to " + Shown(kFailCode.max);
+      }
+      s.config.failures.push_back(*rule);
+      return std::nullopt;
+    }
+    case OptionId::kTail:
+      if (value.size() > dos::kMaxCommandTail) return TailTooLong();
+      s.tail = value;
+      return std::nullopt;
+    case OptionId::kHelp:
+    case OptionId::kVersion:
+      break;
+  }
+  return std::nullopt;
+}
+
+// The usage error for what getopt_long refused: `code` is '?' or ':', `spec` the option it
+// knew (when it knew one), `word` the command-line word it stopped at.
+std::string Refusal(int code, const OptionSpec* spec, std::string_view word,
+                    std::span<const OptionSpec> table) {
+  if (spec != nullptr) {
+    const std::string name = std::string("--") + spec->name;
+    return code == ':' ? name + " needs a value" : name + " takes no value";
+  }
+  if (word.rfind("--", 0) != 0) {
+    // An unknown letter, perhaps among several after one "-".
+    return std::string("unknown option '-") + static_cast<char>(optopt) + "'";
+  }
+  const std::string_view typed = word.substr(2, word.find('=') - 2);
+  std::string candidates;
+  for (const OptionSpec& o : table) {
+    if (std::string_view(o.name).rfind(typed, 0) == 0) {
+      candidates += std::string(candidates.empty() ? "" : ", ") + "--" + o.name;
+    }
+  }
+  if (candidates.find(',') != std::string::npos) {
+    return "ambiguous option '--" + std::string(typed) + "' (" + candidates + ")";
+  }
+  return "unknown option '--" + std::string(typed) + "'";
+}
+
+// The command tail, and the checks that need every option read.
+Parsed Finish(Settings s) {
+  dos::MachineConfig& config = s.config;
+  if (s.tail && !s.words.empty()) return UsageError{"--tail and words cannot be given together"};
+  if (s.tail) {
+    config.commandTail = *s.tail;
+  } else {
+    for (const std::string& w : s.words) config.commandTail += " " + w;
+  }
+  if (config.commandTail.size() > dos::kMaxCommandTail) return UsageError{TailTooLong()};
+  auto isDrive = [&](char l) { return l == 'C' || config.drives.count(l) != 0; };
+  for (char l : s.readOnly) {
+    if (!isDrive(l)) return UsageError{std::string("--read-only ") + l + ": no such drive"};
+  }
+  for (char l : s.free) {
+    if (!isDrive(l)) return UsageError{std::string("--free ") + l + ": no such drive"};
+  }
+  return std::move(config);
+}
+
+constexpr int kFirstLongCode = 256;
+
 }  // namespace
 
 Parsed ParseOptions(const std::vector<std::string>& args) {
-  dos::MachineConfig config;
-  std::optional<std::string> tail;
-  std::vector<char> readOnly;
-  std::vector<char> free;
-  size_t i = 0;
-  for (; i < args.size(); ++i) {
-    std::string arg = args[i];
-    if (arg == "--") {
-      ++i;
-      break;
+  // getopt_long's own table, made from the command's: each option's code is its place in it,
+  // past the byte values, or its one-letter form.
+  const std::span<const OptionSpec> table = Options();
+  std::vector<option> longOptions;
+  std::string shortOptions = "-:";  // words come back in order, as code 1; a missing value is ':'
+  for (size_t k = 0; k < table.size(); ++k) {
+    const OptionSpec& o = table[k];
+    const int code = o.shortName != 0 ? o.shortName : kFirstLongCode + static_cast<int>(k);
+    longOptions.push_back(
+        {o.name, o.value != nullptr ? required_argument : no_argument, nullptr, code});
+    if (o.shortName != 0) shortOptions += std::string(1, o.shortName) + (o.value ? ":" : "");
+  }
+  longOptions.push_back({nullptr, 0, nullptr, 0});
+  auto specOf = [&](int code) -> const OptionSpec* {
+    for (size_t k = 0; k < table.size(); ++k) {
+      const OptionSpec& o = table[k];
+      if (code == (o.shortName != 0 ? o.shortName : kFirstLongCode + static_cast<int>(k))) {
+        return &o;
+      }
     }
-    if (arg.size() < 2 || arg[0] != '-') break;  // the first word ("-" alone is a word)
-    std::optional<std::string> inlineValue;
-    if (const size_t eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
-      inlineValue = arg.substr(eq + 1);
-      arg.resize(eq);
-    }
-    if (arg == "--help") return ShowHelp{};
-    if (arg == "--version") return ShowVersion{};
-    static const char* const kWithValue[] = {"--drive",  "--read-only", "--free", "--dos-version",
-                                             "--memory", "--trace",     "--fail", "--tail"};
-    bool known = false;
-    for (const char* o : kWithValue) known = known || arg == o;
-    if (!known) return UsageError{"unknown option " + arg + " (see --help)"};
-    std::string value;
-    if (inlineValue) {
-      value = *inlineValue;
-    } else if (i + 1 < args.size()) {
-      value = args[++i];
-    } else {
-      return UsageError{arg + " needs a value"};
-    }
-    const std::string bad = "bad " + arg + " " + value + ": ";
+    return nullptr;
+  };
 
-    if (arg == "--drive") {
-      const auto lv = LetterAndValue(value);
-      if (!lv) return UsageError{bad + "expected L=DIR"};
-      if (auto problem = dos::DrivePathProblem(lv->second)) return UsageError{bad + *problem};
-      config.drives[lv->first] = lv->second;
-    } else if (arg == "--read-only") {
-      const std::optional<char> l = Letter(value);
-      if (!l) return UsageError{bad + "expected a drive letter"};
-      config.readOnly[*l] = true;
-      readOnly.push_back(*l);
-    } else if (arg == "--free") {
-      const auto lv = LetterAndValue(value);
-      const std::optional<uint64_t> bytes = lv ? Number<uint64_t>(lv->second) : std::nullopt;
-      if (!bytes) return UsageError{bad + "expected L=BYTES"};
-      config.freeBytes[lv->first] = *bytes;
-      free.push_back(lv->first);
-    } else if (arg == "--dos-version") {
-      const size_t dot = value.find('.');
-      const auto major = Number<uint8_t>(std::string_view(value).substr(0, dot));
-      const auto minor = dot == std::string::npos
-                             ? std::nullopt
-                             : Number<uint8_t>(std::string_view(value).substr(dot + 1));
-      if (!major || !minor || *major == 0 || *minor > 99) {
-        return UsageError{bad + "expected M.N, M 1 to 255, N 0 to 99"};
-      }
-      config.dosMajor = *major;
-      config.dosMinor = *minor;
-    } else if (arg == "--memory") {
-      const auto kib = Number<unsigned>(value);
-      if (!kib || *kib < kMinMemoryKib || *kib > kMaxMemoryKib) {
-        return UsageError{bad + "expected " + std::to_string(kMinMemoryKib) + " to " +
-                          std::to_string(kMaxMemoryKib) + " (KiB)"};
-      }
-      config.memoryKib = *kib;
-    } else if (arg == "--trace") {
-      if (value.empty()) return UsageError{bad + "expected a file name"};
-      config.tracePath = value;
-    } else if (arg == "--fail") {
-      const auto rule = FailRuleOf(value);
-      if (!rule) {
-        return UsageError{bad + "expected FN[:NTH[:CODE]], FN one of " +
-                          dos::FailRules::Failable() +
-                          " (or four hex digits), NTH from 1, CODE 1 to 65535"};
-      }
-      config.failures.push_back(*rule);
-    } else if (arg == "--tail") {
-      if (value.size() > dos::kMaxCommandTail) return TailTooLong();
-      tail = value;
-    }
-  }
+  std::vector<std::string> storage = args;
+  std::vector<char*> argv = {const_cast<char*>("catconv")};
+  for (std::string& a : storage) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const int argc = static_cast<int>(argv.size() - 1);
 
-  const std::vector<std::string> words(args.begin() + static_cast<ptrdiff_t>(i), args.end());
-  if (tail && !words.empty()) return UsageError{"--tail and words cannot be given together"};
-  if (tail) {
-    config.commandTail = *tail;
-  } else {
-    for (const std::string& w : words) config.commandTail += " " + w;
+  Settings s;
+  optind = 0;  // glibc starts afresh, as each parse is of a new command line
+  opterr = 0;
+  for (int code; (code = getopt_long(argc, argv.data(), shortOptions.c_str(), longOptions.data(),
+                                     nullptr)) != -1;) {
+    if (code == 1) {
+      s.words.push_back(optarg);
+      continue;
+    }
+    if (code == '?' || code == ':') {
+      return UsageError{Refusal(code, specOf(optopt), argv[optind - 1], table)};
+    }
+    const OptionSpec& spec = *specOf(code);
+    if (spec.id == OptionId::kHelp) return ShowHelp{};
+    if (spec.id == OptionId::kVersion) return ShowVersion{};
+    if (std::optional<std::string> problem = Apply(spec, optarg, s)) return UsageError{*problem};
   }
-  if (config.commandTail.size() > dos::kMaxCommandTail) return TailTooLong();
-  auto isDrive = [&](char l) { return l == 'C' || config.drives.count(l) != 0; };
-  for (char l : readOnly) {
-    if (!isDrive(l)) return UsageError{std::string("--read-only ") + l + ": no such drive"};
-  }
-  for (char l : free) {
-    if (!isDrive(l)) return UsageError{std::string("--free ") + l + ": no such drive"};
-  }
-  return config;
+  for (int k = optind; k < argc; ++k) s.words.push_back(argv[k]);  // the words after "--"
+  return Finish(std::move(s));
 }
 
 }  // namespace app

@@ -1,5 +1,8 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The command's options, read into a machine's configuration.
+// The command's options (app/option_table.h), read into a machine's configuration with
+// getopt_long, as GNU programs read theirs: anywhere among the words, abbreviated where that is
+// unambiguous, with the value in the next word or after "=", "--" ending them.
 #include <string>
 #include <variant>
 #include <vector>
@@ -7,12 +10,6 @@
 #include "dos/machine_config.h"
 
 namespace app {
-
-// The limits of --memory in KiB: DOS has at most 640; below 22 the program itself no longer
-// fits (its prefix, data segment and stack take a little over 21), and small values let a run
-// exhaust its heap on purpose.
-inline constexpr unsigned kMinMemoryKib = 22;
-inline constexpr unsigned kMaxMemoryKib = 640;
 
 struct ShowHelp {};
 struct ShowVersion {};
@@ -26,6 +23,7 @@ using Parsed = std::variant<dos::MachineConfig, ShowHelp, ShowVersion, UsageErro
 // `args` without the program name. Drive paths are checked on the host (they must exist).
 Parsed ParseOptions(const std::vector<std::string>& args);
 
-const char* HelpText();
+// What --help shows, its options' lines made from the table.
+std::string HelpText();
 
 }  // namespace app

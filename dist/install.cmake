@@ -6,7 +6,14 @@ configure_file(${PROJECT_SOURCE_DIR}/dist/catconv.1.in ${PROJECT_BINARY_DIR}/cat
 
 install(TARGETS catconv RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${PROJECT_BINARY_DIR}/catconv.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES ${PROJECT_SOURCE_DIR}/dist/catconv.bash RENAME catconv
+# The bash completion, its lists of options made from the command's table.
+add_executable(completion_lists ${PROJECT_SOURCE_DIR}/dist/completion_lists.cpp)
+target_link_libraries(completion_lists PRIVATE catconv_app)
+add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/catconv.bash
+  COMMAND completion_lists ${PROJECT_SOURCE_DIR}/dist/catconv.bash.in ${PROJECT_BINARY_DIR}/catconv.bash
+  DEPENDS completion_lists ${PROJECT_SOURCE_DIR}/dist/catconv.bash.in VERBATIM)
+add_custom_target(completion ALL DEPENDS ${PROJECT_BINARY_DIR}/catconv.bash)
+install(FILES ${PROJECT_BINARY_DIR}/catconv.bash RENAME catconv
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples DESTINATION ${CMAKE_INSTALL_DOCDIR}

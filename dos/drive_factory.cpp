@@ -11,7 +11,8 @@ namespace dos {
 
 std::optional<std::string> DrivePathProblem(const std::string& hostPath) {
   struct stat st {};
-  if (hostPath.empty() || stat(hostPath.c_str(), &st) != 0) return hostPath + ": no such directory";
+  if (hostPath.empty() || stat(hostPath.c_str(), &st) != 0)
+    return hostPath + ": no such file or directory";
   if (S_ISDIR(st.st_mode)) return std::nullopt;
   // A disc image or a CD drive: whether it is a readable one shows when its drive is made.
   if (S_ISREG(st.st_mode) || S_ISBLK(st.st_mode)) return std::nullopt;

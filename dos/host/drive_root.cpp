@@ -39,12 +39,12 @@ DriveRoot::DriveRoot(const std::string& hostDir) {
   char real[PATH_MAX];
   struct stat st {};
   if (realpath(hostDir.c_str(), real) == nullptr || stat(real, &st) != 0) {
-    throw std::invalid_argument(hostDir + ": no such directory");
+    throw std::invalid_argument(hostDir + ": no such file or directory");
   }
   if (!S_ISDIR(st.st_mode)) throw std::invalid_argument(hostDir + ": not a directory");
   real_ = real;
   fd_ = open(real, O_PATH | O_DIRECTORY | O_CLOEXEC);
-  if (fd_ < 0) throw std::invalid_argument(hostDir + ": no such directory");
+  if (fd_ < 0) throw std::invalid_argument(hostDir + ": no such file or directory");
   // Asked of the kernel that runs us, not of the one we were built for.
   const int probe = openat2Refused ? -1 : Openat2(fd_, "", O_PATH | O_DIRECTORY);
   beneath_ = probe >= 0;

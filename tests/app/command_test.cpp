@@ -44,6 +44,27 @@ TEST(Command, UsageErrorIsOneLineAndNothingRuns) {
   }
 }
 
+// Options typed after the drive letter are options; after "--" they are words for the program.
+TEST(Command, OptionsAmongTheWords) {
+  support::TempDir dir;
+  dir.MakeDir("SUB");
+  dir.Write("malvorin.dat", "7\r\n");
+  const std::string drive = "--drive E=" CATCONV_SOURCE_DIR "/examples/collection";
+  Result r = RunCommand(drive + " E --trace calls.txt", dir);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(dir.Read("calls.txt").find("4C00 exit code 0"), std::string::npos);
+  r = RunCommand(drive + " E --fr C=0", dir);  // nothing free: the first copy is cut short
+  EXPECT_EQ(r.status, 255) << r.err;
+  r = RunCommand(drive + " E -- --trace t2.txt", dir);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "Character ignored: t\r\nCharacter ignored: r\r\nCharacter ignored: a\r\n"
+            "Character ignored: c\r\nCharacter ignored: e\r\nCharacter ignored: t\r\n"
+            "Character ignored: t\r\nCharacter ignored: x\r\nCharacter ignored: t\r\n");
+  EXPECT_FALSE(dir.Exists("t2.txt"));
+}
+
 TEST(Command, TraceFileThatCannotBeWritten) {
   support::TempDir dir;
   const Result r = RunCommand("--trace nodir/t.txt E", dir);
@@ -65,8 +86,51 @@ TEST(Command, HelpAndVersion) {
   const std::string isofs = HostLine("pkg-config --modversion libisofs-1", dir);
   r = RunCommand("--version", dir);
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out,
-            "catconv " CATCONV_VERSION "\nimages: libcdio " + cdio + ", libisofs " + isofs + "\n");
+  EXPECT_EQ(r.out, "catconv " CATCONV_VERSION "\nimages: libcdio " + cdio + ", libisofs " + isofs +
+                       "\nCopyright (C) 2026 the catconv developers\n"
+                       "License GPLv3+: GNU GPL version 3 or later "
+                       "<https://gnu.org/licenses/gpl.html>.\n"
+                       "This is free software: you are free to change and redistribute it.\n"
+                       "There is NO WARRANTY, to the extent permitted by law.\n");
+  // -h and any unambiguous abbreviation are --help.
+  const std::string help = RunCommand("--help", dir).out;
+  for (const char* same : {"-h", "--hel", "--h", "E --help"}) {
+    SCOPED_TRACE(same);
+    r = RunCommand(same, dir);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, help);
+  }
+}
+
+// As GNU programs do, --help and --version fail when their text cannot be written.
+TEST(Command, HelpAndVersionToAFullDevice) {
+  support::TempDir dir;
+  for (const char* option : {"--help", "--version"}) {
+    SCOPED_TRACE(option);
+    const std::string cmd = std::string("'" CATCONV_BINARY "' ") + option + " >/dev/full 2>'" +
+                            dir.Path("err.txt") + "'";
+    const int raw = std::system(cmd.c_str());
+    EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 1);
+    EXPECT_EQ(dir.Read("err.txt"), "catconv: write error on standard output\n");
+  }
+}
+
+// Every usage error ends in the way to the help, on its one line.
+TEST(Command, UsageErrorsPointToTheHelp) {
+  support::TempDir dir;
+  for (const char* args : {"--bogus", "-x", "--d E", "--help=x", "--memory", "--memory 1",
+                           "--drive E=missing E", "--tail X E", "--read-only Q"}) {
+    SCOPED_TRACE(args);
+    const Result r = RunCommand(args, dir);
+    EXPECT_EQ(r.status, 2);
+    const std::string end = ". Try 'catconv --help'.\n";
+    ASSERT_GE(r.err.size(), end.size());
+    EXPECT_EQ(r.err.substr(r.err.size() - end.size()), end);
+  }
+  // A path that is not there says so in the host's words, whatever it was meant to be.
+  EXPECT_EQ(RunCommand("--drive E=missing.iso E", dir).err,
+            "catconv: bad --drive E=missing.iso: missing.iso: no such file or directory. "
+            "Try 'catconv --help'.\n");
 }
 
 }  // namespace

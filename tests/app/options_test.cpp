@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <variant>
 
+#include "app/option_table.h"
 #include "dos/services/fail_rules.h"
 #include "support/temp_dir.h"
 
@@ -27,7 +29,13 @@ TEST(Options, TailFromWordsOrTailOption) {
   EXPECT_EQ(Config({"E", "F", "g h"}).commandTail, " E F g h");
   EXPECT_EQ(Config({"--", "--drive", "-x"}).commandTail, " --drive -x");
   EXPECT_EQ(Config({"-"}).commandTail, " -");
-  EXPECT_EQ(Config({"E", "--memory", "64"}).commandTail, " E --memory 64");  // words end options
+  // Options may come anywhere among the words; "--" ends them, and "-" alone is a word.
+  EXPECT_EQ(Config({"E", "--memory", "64"}).commandTail, " E");
+  EXPECT_EQ(Config({"E", "--memory", "64"}).memoryKib, 64u);
+  EXPECT_EQ(Config({"--tail=x", "--"}).commandTail, "x");
+  EXPECT_EQ(Config({"E", "--", "--memory", "64"}).commandTail, " E --memory 64");
+  EXPECT_EQ(Config({"E", "--", "--memory", "64"}).memoryKib, 640u);
+  EXPECT_EQ(Config({"a", "-", "b", "--", "c", "--", "-h"}).commandTail, " a - b c -- -h");
   EXPECT_EQ(Config({"--tail", "E  x"}).commandTail, "E  x");
   EXPECT_EQ(Config({"--tail", ""}).commandTail, "");
   EXPECT_EQ(Config({"--tail", std::string(126, 'a')}).commandTail.size(), 126u);
@@ -73,7 +81,113 @@ TEST(Options, HelpAndVersion) {
   EXPECT_TRUE(std::holds_alternative<app::ShowHelp>(Parse({"--help"})));
   EXPECT_TRUE(std::holds_alternative<app::ShowHelp>(Parse({"--memory", "64", "--help"})));
   EXPECT_TRUE(std::holds_alternative<app::ShowVersion>(Parse({"--version"})));
-  EXPECT_TRUE(std::holds_alternative<dos::MachineConfig>(Parse({"E", "--help"})));  // a word
+  EXPECT_TRUE(std::holds_alternative<app::ShowHelp>(Parse({"E", "--help"})));
+  EXPECT_TRUE(std::holds_alternative<app::ShowHelp>(Parse({"-h"})));
+  EXPECT_TRUE(std::holds_alternative<dos::MachineConfig>(Parse({"--", "--help"})));  // a word
+}
+
+// A long option may be shortened to any prefix that no other option shares; the value follows
+// in the next word or after "=".
+TEST(Options, Abbreviations) {
+  EXPECT_TRUE(std::holds_alternative<app::ShowHelp>(Parse({"--hel"})));
+  EXPECT_TRUE(std::holds_alternative<app::ShowHelp>(Parse({"--h"})));
+  EXPECT_TRUE(std::holds_alternative<app::ShowVersion>(Parse({"--v"})));
+  EXPECT_EQ(Config({"--mem", "64"}).memoryKib, 64u);
+  EXPECT_EQ(Config({"--m=64"}).memoryKib, 64u);
+  EXPECT_EQ(Config({"--dos=3.30"}).dosMinor, 30);
+  EXPECT_EQ(Config({"--ta", "x"}).commandTail, "x");
+  EXPECT_EQ(Config({"--tr", "t.txt"}).tracePath, "t.txt");
+  EXPECT_EQ(Config({"--fa", "3F"}).failures.size(), 1u);
+  for (const char* shared : {"--d", "--t", "--f"}) {
+    SCOPED_TRACE(shared);
+    const app::Parsed p = Parse({shared, "x"});
+    ASSERT_TRUE(std::holds_alternative<app::UsageError>(p));
+    EXPECT_NE(std::get<app::UsageError>(p).message.find("ambiguous"), std::string::npos);
+  }
+}
+
+// Each bound of every option with a value, at both ends: the bound itself is taken (and is the
+// value set), one past it is refused.
+TEST(Options, BoundsAtBothEnds) {
+  using Field = uint64_t (*)(const dos::MachineConfig&);
+  const Field memory = [](const dos::MachineConfig& m) -> uint64_t { return m.memoryKib; };
+  const Field version = [](const dos::MachineConfig& m) -> uint64_t {
+    return m.dosMajor * 100u + m.dosMinor;
+  };
+  const Field free = [](const dos::MachineConfig& m) { return m.freeBytes.at('C'); };
+  const Field nth = [](const dos::MachineConfig& m) -> uint64_t { return m.failures.at(0).nth; };
+  const Field code = [](const dos::MachineConfig& m) -> uint64_t { return m.failures.at(0).code; };
+  const Field tail = [](const dos::MachineConfig& m) -> uint64_t { return m.commandTail.size(); };
+  const struct {
+    std::vector<std::string> args;
+    Field field;
+    std::optional<uint64_t> taken;  // the value set, or nothing when refused
+  } cases[] = {
+      {{"--memory", "22"}, memory, 22},
+      {{"--memory", "21"}, memory, {}},
+      {{"--memory", "640"}, memory, 640},
+      {{"--memory", "641"}, memory, {}},
+      {{"--dos-version", "1.0"}, version, 100},
+      {{"--dos-version", "0.0"}, version, {}},
+      {{"--dos-version", "255.0"}, version, 25500},
+      {{"--dos-version", "256.0"}, version, {}},
+      {{"--dos-version", "5.0"}, version, 500},
+      {{"--dos-version", "5.99"}, version, 599},
+      {{"--dos-version", "5.100"}, version, {}},
+      {{"--free", "C=0"}, free, 0},
+      {{"--free", "C=-1"}, free, {}},
+      {{"--free", "C=18446744073709551615"}, free, UINT64_MAX},
+      {{"--free", "C=18446744073709551616"}, free, {}},
+      {{"--fail", "3F:1"}, nth, 1},
+      {{"--fail", "3F:0"}, nth, {}},
+      {{"--fail", "3F:4294967295"}, nth, 4294967295u},
+      {{"--fail", "3F:4294967296"}, nth, {}},
+      {{"--fail", "3F:1:1"}, code, 1},
+      {{"--fail", "3F:1:0"}, code, {}},
+      {{"--fail", "3F:1:65535"}, code, 65535},
+      {{"--fail", "3F:1:65536"}, code, {}},
+      {{"--tail", ""}, tail, 0},
+      {{"--tail", std::string(126, 'a')}, tail, 126},
+      {{"--tail", std::string(127, 'a')}, tail, {}},
+      {{std::string(125, 'a')}, tail, 126},
+      {{std::string(126, 'a')}, tail, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0].substr(0, 24) + " " +
+                 (c.args.size() > 1 ? c.args[1].substr(0, 24) : ""));
+    const app::Parsed p = Parse(c.args);
+    if (!c.taken) {
+      EXPECT_TRUE(std::holds_alternative<app::UsageError>(p));
+      continue;
+    }
+    ASSERT_TRUE(std::holds_alternative<dos::MachineConfig>(p))
+        << std::get<app::UsageError>(p).message;
+    EXPECT_EQ(c.field(std::get<dos::MachineConfig>(p)), *c.taken);
+  }
+}
+
+// The options' table is the one place they are written: --help lists each of its options, with
+// the one-letter form and the value where it has them, and every bound the parser holds to.
+TEST(Options, HelpIsMadeFromTheTable) {
+  const std::string help = app::HelpText();
+  std::string flowing;  // the help with each run of blanks and line ends one blank
+  for (char c : help) {
+    if (c != ' ' && c != '\n') {
+      flowing += c;
+    } else if (flowing.empty() || flowing.back() != ' ') {
+      flowing += ' ';
+    }
+  }
+  for (const app::OptionSpec& o : app::Options()) {
+    std::string entry = std::string("--") + o.name + (o.value ? std::string(" ") + o.value : "");
+    if (o.shortName != 0) entry = std::string("-") + o.shortName + ", " + entry;
+    // Beside its description, or alone on its line (then only one of the two is found).
+    EXPECT_NE(help.find("\n  " + entry + " "), help.find("\n  " + entry + "\n")) << entry;
+  }
+  auto range = [](app::Bounds b) { return std::to_string(b.min) + " to " + std::to_string(b.max); };
+  EXPECT_NE(flowing.find(range(app::kMemoryKib) + " KiB"), std::string::npos);
+  EXPECT_NE(flowing.find("M " + range(app::kDosMajor) + ", N " + range(app::kDosMinor)),
+            std::string::npos);
 }
 
 TEST(Options, UsageErrors) {
@@ -82,6 +196,10 @@ TEST(Options, UsageErrors) {
   const std::vector<std::vector<std::string>> cases = {
       {"--bogus"},
       {"-x"},
+      {"E", "-x"},
+      {"--help=x"},
+      {"--version=1"},
+      {"--drive=E"},
       {"--drive"},
       {"--drive", "E"},
       {"--drive", "EE=" + d.Path()},

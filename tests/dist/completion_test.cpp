@@ -45,8 +45,8 @@ class Completion : public testing::Test {
   }
   // What Tab at the end of `line` offers, after what compopt was asked.
   std::string Complete(const std::string& line) {
-    return dist::Shell("bash '" + dir.Path("harness.bash") + "' '" + CATCONV_SOURCE_DIR +
-                       "/dist/catconv.bash' '" + dir.Path("work") + "' '" + line + "'")
+    return dist::Shell("bash '" + dir.Path("harness.bash") + "' '" CATCONV_COMPLETION "' '" +
+                       dir.Path("work") + "' '" + line + "'")
         .output;
   }
   support::TempDir dir;

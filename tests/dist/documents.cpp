@@ -114,8 +114,10 @@ Options HelpOptions(const std::string& help) {
   Options options;
   Option* current = nullptr;
   for (const std::string& line : Lines(Part(help, "\nOptions:\n", "\n\n"))) {
-    if (line.rfind("  --", 0) == 0) {
-      const auto [name, value] = NameAt(line, 2);
+    // "  --memory KB", or "  -h, --help" with the one-letter form first.
+    const size_t at = line.rfind("  --", 0) == 0 ? 2 : line.rfind(", --", 5) == 4 ? 6 : 0;
+    if (line.rfind("  -", 0) == 0 && at != 0) {
+      const auto [name, value] = NameAt(line, at);
       current = &options[name];
       current->takesValue = value;
     }
@@ -128,7 +130,11 @@ Options PageOptions(const std::string& page) {
   // ".BI --memory " KB"": the option in bold, its value in italics.
   Options options;
   for (const auto& [line, text] : PageEntries(page, "OPTIONS")) {
-    const size_t at = line.rfind(".B --", 0) == 0 ? 3 : line.rfind(".BI --", 0) == 0 ? 4 : 0;
+    // ".BR -h , --help": the one-letter form first.
+    const size_t at = line.rfind(".B --", 0) == 0    ? 3
+                      : line.rfind(".BI --", 0) == 0 ? 4
+                      : line.rfind(".BR -", 0) == 0  ? line.find(" --") + 1
+                                                     : 0;
     if (at == 0) continue;
     const auto [name, value] = NameAt(line, at);
     options[name] = {value && line[at + name.size() + 1] == '"', Defaults(text)};

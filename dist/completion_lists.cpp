@@ -1,0 +1,43 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Writes the bash completion from its template, with the lists of options made from the
+// command's table: `completion_lists TEMPLATE OUTPUT`.
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "app/option_table.h"
+
+namespace {
+
+void Replace(std::string& text, const std::string& key, const std::string& value) {
+  for (size_t at; (at = text.find(key)) != std::string::npos;) text.replace(at, key.size(), value);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::cerr << "usage: completion_lists TEMPLATE OUTPUT\n";
+    return 2;
+  }
+  std::ifstream in(argv[1], std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  std::string options, valued;
+  for (const app::OptionSpec& o : app::Options()) {
+    options += std::string("--") + o.name + " ";
+    if (o.value != nullptr) valued += std::string(valued.empty() ? "" : " ") + "--" + o.name;
+  }
+  std::string script = text.str();
+  Replace(script, "@CATCONV_OPTIONS@", options + "--");
+  Replace(script, "@CATCONV_VALUED@", valued);
+  std::ofstream out(argv[2], std::ios::binary);
+  out << script;
+  out.close();
+  if (!in.is_open() || !out) {
+    std::cerr << "completion_lists: cannot make " << argv[2] << " from " << argv[1] << "\n";
+    return 1;
+  }
+  return 0;
+}
