@@ -14,6 +14,8 @@ constexpr uint32_t kExtentAt = 2;
 constexpr uint32_t kSizeAt = 10;
 constexpr uint32_t kFlagsAt = 25;
 constexpr uint8_t kDirectoryFlag = 0x02;
+// Set on each record of a file's extents but its last, whose record follows.
+constexpr uint8_t kNotFinalFlag = 0x80;
 constexpr uint32_t kIdentifierLengthAt = 32;
 // The volume descriptors start 16 sectors into the session; a descriptor's type is its first
 // byte (1 primary, 2 supplementary, 255 the set's end) and its root's record lies at 156.
@@ -63,7 +65,9 @@ void RecordGuard::Walk(SectorCache& sectors, uint32_t extent, uint32_t bytes) {
     pending.pop_back();
     if (!walked_.insert(first).second) continue;
     const uint64_t count = (uint64_t{size} + Medium::kSectorBytes - 1) / Medium::kSectorBytes;
-    for (uint64_t s = 0; s < count; ++s) {
+    uint8_t lastFlags = 0;
+    uint64_t s = 0;
+    for (; s < count; ++s) {
       const uint8_t* sector = sectors.Sector(first + s);
       if (sector == nullptr) break;  // the library finds the medium failing there itself
       if (!RecordsFitSector(sector)) {
@@ -73,10 +77,14 @@ void RecordGuard::Walk(SectorCache& sectors, uint32_t extent, uint32_t bytes) {
       // The first two records of a directory are "." and "..".
       int record = s == 0 ? 0 : 2;
       for (uint32_t at = 0; at < Medium::kSectorBytes && sector[at] != 0; at += sector[at]) {
-        if (record++ < 2 || (sector[at + kFlagsAt] & kDirectoryFlag) == 0) continue;
+        lastFlags = sector[at + kFlagsAt];
+        if (record++ < 2 || (lastFlags & kDirectoryFlag) == 0) continue;
         pending.emplace_back(Little32(sector + at + kExtentAt), Little32(sector + at + kSizeAt));
       }
     }
+    // A file's extent whose next is promised but never comes: the library keeps the file it
+    // began for it and loses it when the directory ends.
+    if (s == count && (lastFlags & kNotFinalFlag) != 0) spoiled_.insert(first);
   }
 }
 

@@ -3,7 +3,8 @@
 // its sector makes it read past its copy of the sector. So before the library reads any
 // directory, the directories of every tree of the image (the primary one, with Rock Ridge's
 // relocated directories among them, and Joliet's) are walked here from the volume descriptors,
-// and a directory with a sector that holds a record not wholly inside it is spoiled: when the
+// and a directory with a sector that holds a record not wholly inside it, or whose last record
+// says that another extent of its file follows, is spoiled: when the
 // library starts to read it, it is told that its first sector cannot be read. (Only then: the
 // library also reads the sector after a directory's last, and does nothing with it.)
 #include <cstdint>

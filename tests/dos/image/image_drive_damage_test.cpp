@@ -279,6 +279,8 @@ const RecordDamage kRecordDamage[] = {
      }},
     {"its even identifier leaves no room for the pad byte",
      [](uint8_t* record, size_t) { record[0] = static_cast<uint8_t>(33 + record[32]); }},
+    {"the directory's last record says that another extent of its file follows",
+     [](uint8_t* record, size_t) { record[25] |= 0x80; }},
 };
 
 std::string Damaged(const std::string& whole, size_t record, const RecordDamage& damage) {
