@@ -43,9 +43,9 @@ WORDs joined by blanks.
 Exit status: the program's return code (0 after a normal run, 255 after a
 fatal error); 130 when the run was broken off with Ctrl-C or at the end of the
 input while a key was wanted; 2 for a mistake in the command's own options.
-SIGINT, SIGTERM or SIGHUP end the run at the program's next DOS call with
-everything it wrote written and every file closed; the command then ends by
-that same signal.
+SIGINT, SIGTERM, SIGHUP or SIGQUIT end the run at the program's next DOS call
+with everything it wrote written and every file closed; the command then ends
+by that same signal (SIGQUIT dumping a core where the limits allow).
 
 Trace lines: the AX register of the call as four hex digits, then an account,
 e.g. "3F00 handle 5, 128 bytes -> 128", "3D20 open "E:\DIR" access 20h ->

@@ -14,7 +14,9 @@ namespace {
 static_assert(std::atomic<int>::is_always_lock_free,
               "the handler may only touch a lock-free atomic");
 
-constexpr int kStops[] = {SIGINT, SIGTERM, SIGHUP};
+// SIGQUIT too: its default action dumps a core, which the re-raise at the end still does,
+// but only once the run has ended as for the others.
+constexpr int kStops[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 sigset_t StopSet() {
   sigset_t set;
@@ -99,6 +101,8 @@ const char* Name(int sig) {
       return "SIGTERM";
     case SIGHUP:
       return "SIGHUP";
+    case SIGQUIT:
+      return "SIGQUIT";
     default:
       return "signal";
   }

@@ -1,5 +1,5 @@
 #pragma once
-// SIGINT, SIGTERM and SIGHUP during a run, and SIGPIPE.
+// SIGINT, SIGTERM, SIGHUP and SIGQUIT during a run, and SIGPIPE.
 //
 // DOS ends a program that is stopped as it ends any other: it closes the program's files, so
 // that what the program wrote stays written. Here a stop signal is only recorded by its
@@ -40,7 +40,7 @@ class DuringRun {
   int Close();
 
  private:
-  struct sigaction before_[3];  // of SIGINT, SIGTERM, SIGHUP
+  struct sigaction before_[4];  // of SIGINT, SIGTERM, SIGHUP, SIGQUIT
   struct sigaction pipeBefore_;
   sigset_t mask_;
   bool blocked_ = false;
@@ -51,11 +51,12 @@ class DuringRun {
 // missed between the look at the record and the wait.
 bool WaitForInput(int fd);
 
-// "SIGINT", "SIGTERM", "SIGHUP".
+// "SIGINT", "SIGTERM", "SIGHUP", "SIGQUIT".
 const char* Name(int sig);
 
-// Ends the process by `sig`, by its default action, so that whoever started it sees the signal;
-// with status 128 + sig should it survive that.
+// Ends the process by `sig`, by its default action, so that whoever started it sees the signal
+// (and SIGQUIT dumps a core where the limits allow one); with status 128 + sig should it
+// survive that.
 [[noreturn]] void EndProcess(int sig);
 
 }  // namespace dos::stop_signals

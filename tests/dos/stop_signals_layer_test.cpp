@@ -1,5 +1,5 @@
-// SIGINT, SIGTERM and SIGHUP in the middle of a run: the call after the signal is not made, and
-// the run ends as every run does, with status 128 + the signal's number.
+// SIGINT, SIGTERM, SIGHUP and SIGQUIT in the middle of a run: the call after the signal is not
+// made, and the run ends as every run does, with status 128 + the signal's number.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -24,7 +24,7 @@ bool SameDisposition(int sig, const struct sigaction& before) {
 
 TEST_F(StopSignalTest, TheCallAfterTheSignalIsNotMadeAndEverythingWrittenStays) {
   config.tracePath = cwd.Path("trace");
-  for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
     SCOPED_TRACE(sig);
     struct sigaction before {};
     sigaction(sig, nullptr, &before);

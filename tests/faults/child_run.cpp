@@ -45,6 +45,7 @@ void Reap(pid_t pid, Clock::time_point deadline, ChildResult& r) {
   }
   if (WIFEXITED(ws)) r.status = WEXITSTATUS(ws);
   if (WIFSIGNALED(ws)) r.signal = WTERMSIG(ws);
+  r.core = WIFSIGNALED(ws) && WCOREDUMP(ws);
 }
 
 // The child starts with the stop signals and SIGPIPE acting by default and none blocked,
@@ -78,7 +79,7 @@ StartedRun Start(const std::string& program, const std::vector<std::string>& arg
   sigset_t none, defaults;
   sigemptyset(&none);
   sigemptyset(&defaults);
-  for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaddset(&defaults, sig);
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) sigaddset(&defaults, sig);
   posix_spawnattr_setsigmask(&attr, &none);
   posix_spawnattr_setsigdefault(&attr, &defaults);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);

@@ -11,8 +11,9 @@
 namespace faults {
 
 struct ChildResult {
-  int status = -1;  // the exit status, or -1 when the child did not exit by itself
-  int signal = 0;   // the signal that ended it
+  int status = -1;    // the exit status, or -1 when the child did not exit by itself
+  int signal = 0;     // the signal that ended it
+  bool core = false;  // and it dumped a core
   bool timedOut = false;
   std::string out;    // standard output
   std::string err;    // standard error

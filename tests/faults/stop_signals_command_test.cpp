@@ -1,6 +1,6 @@
-// Runs of the command ended by SIGINT, SIGTERM or SIGHUP, at chosen points. The catalogues come
-// through FIFOs that the test fills block by block, so that the signal reaches the run while it
-// waits in a read of the test's choosing; the read then gets its block, and the run's next DOS
+// Runs of the command ended by SIGINT, SIGTERM, SIGHUP or SIGQUIT, at chosen points. The catalogues
+// come through FIFOs that the test fills block by block, so that the signal reaches the run while
+// it waits in a read of the test's choosing; the read then gets its block, and the run's next DOS
 // call ends it. Each run must end as DOS ends a program: the copies completed before whole,
 // the copy being written holding exactly what its writes handed over, no space held past any
 // file's end, the trace those of a whole run up to the read and then the signal's line, and the
@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -31,7 +32,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kStops[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int kStops[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 std::string ProcFile(pid_t pid, const std::string& name) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/" + name);
@@ -242,6 +243,30 @@ TEST(StopSignal, EndsTheRunAtTheNextCallWithEverythingWritten) {
   });
   for (const std::string& f : failures) ADD_FAILURE() << f;
   RecordProperty("runs", static_cast<int>(cases.size()));
+}
+
+// SIGQUIT ends the run as the others do, and then still dumps the core that the user's limits
+// ask for.
+TEST(StopSignal, QuitStillDumpsACoreWhereTheLimitsAllowOne) {
+  rlimit before{};
+  ASSERT_EQ(getrlimit(RLIMIT_CORE, &before), 0);
+  if (before.rlim_max != RLIM_INFINITY && before.rlim_max < (rlim_t{1} << 30))
+    GTEST_SKIP() << "cores are limited here";
+  Workspace ws;
+  const Collection& col = ws.collection();
+  const std::vector<std::string> whole = Lines(RunFromFifos(ws, "whole", std::nullopt, 0).trace);
+  rlimit dumping = before;
+  dumping.rlim_cur = before.rlim_max;
+  // The core goes into the command's working directory: the scratch folder's, not the tests'.
+  const std::filesystem::path testsFolder = std::filesystem::current_path();
+  std::filesystem::current_path(ws.NewCase("cores").dir);
+  ASSERT_EQ(setrlimit(RLIMIT_CORE, &dumping), 0);
+  const Point at{1, 1};
+  const FifoRun r = RunFromFifos(ws, "core", at, SIGQUIT);
+  setrlimit(RLIMIT_CORE, &before);
+  std::filesystem::current_path(testsFolder);
+  EXPECT_EQ(WhatIsWrong(col, r, at, SIGQUIT, whole), "");
+  EXPECT_TRUE(r.result.core);
 }
 
 // A catalogue that is missing, at a terminal: the run asks whether to go on, and is ended
