@@ -1,8 +1,8 @@
 // Functions 01h, 09h, 30h and 4Ch: the console, the version and the end of a run.
 #include <cstring>
 
-#include "dos/services/machine_state.h"
 #include "dos/run_ended.h"
+#include "dos/services/machine_state.h"
 #include "dos/stop_signals.h"
 
 namespace dos {
@@ -18,19 +18,23 @@ void ToStandardOutput(MachineState& s, const uint8_t* bytes, uint16_t count) {
 // ended, is DOS's break: "^C" CR LF, and the run ends here. DOS's own return code for a break
 // would be 0; the host must not take an interrupted run for a good one, so the status is 130.
 // A stop signal during the wait ends the run there, with no key taken.
+//
+// A NUL byte from an input that is not a terminal ends the wait as the end of the input does:
+// no key was pressed, and a device that gives nothing but NUL bytes (/dev/zero) would
+// otherwise have the program, which reads past keys below 32, ask for keys for ever.
 ErrorOr<uint16_t> DoKeyWithEcho(MachineState& s, Registers& r) {
   uint8_t key = 0;
   bool got = false;
   if (Handle* in = s.handles->Get(0)) {
     const int fd = in->file->HostDescriptor();
-    s.terminal.MakeRaw(fd);
+    const bool terminal = s.terminal.MakeRaw(fd);
     if (!stop_signals::WaitForInput(fd)) {
       s.terminal.Restore();
       throw RunEnded::BySignal(stop_signals::Recorded());
     }
     ErrorOr<uint16_t> n = in->file->Read(&key, 1);
     s.terminal.Restore();
-    got = !n.IsError() && n.Value() == 1;
+    got = !n.IsError() && n.Value() == 1 && (terminal || key != 0);
   }
   if (!got || key == 0x03) {
     static constexpr uint8_t kBreak[] = {'^', 'C', '\r', '\n'};

@@ -52,13 +52,13 @@ void Reap(pid_t pid, Clock::time_point deadline, ChildResult& r) {
 // whatever the test runner left them as.
 StartedRun Start(const std::string& program, const std::vector<std::string>& args,
                  const std::string& dir, int timeoutSeconds, const std::string& stdoutPath,
-                 int stdoutFd, int stderrFd) {
+                 int stdoutFd, int stderrFd, const std::string& stdinPath = "") {
   std::string binary = program;
   StartedRun run;
-  std::string in = dir + "/stdin";
+  const std::string in = stdinPath.empty() ? dir + "/stdin" : stdinPath;
   run.out = stdoutPath.empty() ? dir + "/stdout" : stdoutPath;
   run.err = dir + "/stderr";
-  WriteHostFile(in, "");
+  if (stdinPath.empty()) WriteHostFile(in, "");
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
@@ -95,8 +95,9 @@ StartedRun Start(const std::string& program, const std::vector<std::string>& arg
 }
 
 ChildResult Spawn(const std::string& program, const std::vector<std::string>& args,
-                  const std::string& dir, int timeoutSeconds, const std::string& stdoutPath) {
-  return FinishRun(Start(program, args, dir, timeoutSeconds, stdoutPath, -1, -1));
+                  const std::string& dir, int timeoutSeconds, const std::string& stdoutPath,
+                  const std::string& stdinPath = "") {
+  return FinishRun(Start(program, args, dir, timeoutSeconds, stdoutPath, -1, -1, stdinPath));
 }
 
 }  // namespace
@@ -106,8 +107,9 @@ std::string CatconvBinary() {
 }
 
 ChildResult RunCatconv(const std::vector<std::string>& args, const std::string& dir,
-                       int timeoutSeconds, const std::string& stdoutPath) {
-  return Spawn(CatconvBinary(), args, dir, timeoutSeconds, stdoutPath);
+                       int timeoutSeconds, const std::string& stdoutPath,
+                       const std::string& stdinPath) {
+  return Spawn(CatconvBinary(), args, dir, timeoutSeconds, stdoutPath, stdinPath);
 }
 
 StartedRun StartCatconv(const std::vector<std::string>& args, const std::string& dir,

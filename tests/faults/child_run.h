@@ -23,9 +23,11 @@ struct ChildResult {
 std::string CatconvBinary();
 
 // dir: a scratch directory of the run's own for its standard files. Standard output goes to a
-// file there, or to stdoutPath when one is given (a device such as /dev/null).
+// file there, or to stdoutPath when one is given (a device such as /dev/null); standard input
+// is an empty file, or stdinPath.
 ChildResult RunCatconv(const std::vector<std::string>& args, const std::string& dir,
-                       int timeoutSeconds = 120, const std::string& stdoutPath = "");
+                       int timeoutSeconds = 120, const std::string& stdoutPath = "",
+                       const std::string& stdinPath = "");
 
 // A run of the command started and not yet waited for, as RunCatconv starts it; standard output
 // and error go to stdoutFd and stderrFd instead when they are given. FinishRun waits for it
