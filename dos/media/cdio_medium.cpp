@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "dos/media/file_extension.h"
+
 namespace dos {
 namespace {
 
@@ -20,23 +22,13 @@ void KeepFirstWarning(cdio_log_level_t level, const char* message) {
     *firstWarning = message;
 }
 
-// Whether text ends in `end` (lower case), A-Z taken as a-z.
-bool EndsWith(std::string_view text, std::string_view end) {
-  if (text.size() < end.size()) return false;
-  return std::equal(end.begin(), end.end(), text.end() - end.size(), [](char e, char t) {
-    return e == ((t >= 'A' && t <= 'Z') ? static_cast<char>(t - 'A' + 'a') : t);
-  });
-}
-
 }  // namespace
 
 bool CdioMedium::Reads(const std::string& hostPath) {
   struct stat st {};
   if (stat(hostPath.c_str(), &st) == 0 && S_ISBLK(st.st_mode)) return true;
-  // The sheets are told by their names, as libcdio tells them; a Nero image by its trailer.
-  if (EndsWith(hostPath, ".cue") || EndsWith(hostPath, ".toc")) return true;
-  cdio_log_set_handler(KeepFirstWarning);
-  return cdio_is_nrg(hostPath.c_str());
+  // The sheets are told by their names, as libcdio tells them.
+  return HasExtension(hostPath, ".cue") || HasExtension(hostPath, ".toc");
 }
 
 CdioMedium::CdioMedium(const std::string& hostPath) {

@@ -1,6 +1,6 @@
 #pragma once
-// What libcdio reads: a cue sheet with its .bin, a cdrdao .toc, a Nero .nrg, or a CD drive's
-// block device. The medium is the disc's first data track, in mode 1 or mode 2 form 1.
+// What libcdio reads: a cue sheet with its .bin, a cdrdao .toc, or a CD drive's block device. The
+// medium is the disc's first data track, in mode 1 or mode 2 form 1.
 #include <cstdint>
 #include <string>
 
@@ -12,8 +12,7 @@ namespace dos {
 
 class CdioMedium : public Medium {
  public:
-  // True when libcdio should read the path: a block device, or a file it knows as a sheet or
-  // a Nero image.
+  // True when libcdio should read the path: a block device, or a file it knows as a sheet.
   static bool Reads(const std::string& hostPath);
 
   // Opens the disc at hostPath; throws std::invalid_argument with libcdio's reason.

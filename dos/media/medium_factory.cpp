@@ -1,20 +1,72 @@
 #include "dos/media/medium_factory.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <stdexcept>
 
+#include "dos/media/archive_unpack.h"
 #include "dos/media/cdio_medium.h"
+#include "dos/media/companion_image.h"
+#include "dos/media/file_extension.h"
+#include "dos/media/nero_medium.h"
 #include "dos/media/sector_file_medium.h"
 
 namespace dos {
+namespace {
+
+// The medium of an image file open as fd, which it takes over: a Nero image by its footer,
+// otherwise a file of sectors.
+std::unique_ptr<Medium> OpenImageFile(int fd, const std::string& name) {
+  if (IsNeroImage(fd)) return OpenNeroMedium(fd, name);
+  return std::make_unique<SectorFileMedium>(fd, name);
+}
+
+std::unique_ptr<Medium> OpenArchived(const std::string& hostPath) {
+  UnpackedImage image = UnpackImage(hostPath);
+  for (const auto& [name, fd] : image.beside) {
+    if (name == CompanionImage(image.name)) continue;
+    close(fd);
+  }
+  std::string name = hostPath + ": " + image.name;
+  if (IsCompanionSheet(image.name)) {
+    const auto data = image.beside.find(CompanionImage(image.name));
+    close(image.fd);
+    if (data == image.beside.end()) {
+      throw std::invalid_argument(name + ": its image " + CompanionImage(image.name) +
+                                  " is not in the archive");
+    }
+    return OpenImageFile(data->second, hostPath + ": " + data->first);
+  }
+  if (HasExtension(image.name, ".cue") || HasExtension(image.name, ".toc")) {
+    close(image.fd);
+    throw std::invalid_argument(name + ": a sheet inside an archive is not read yet");
+  }
+  return OpenImageFile(image.fd, name);
+}
+
+}  // namespace
 
 std::unique_ptr<Medium> OpenMedium(const std::string& hostPath) {
   if (CdioMedium::Reads(hostPath)) return std::make_unique<CdioMedium>(hostPath);
   struct stat st {};
   if (stat(hostPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
     throw std::invalid_argument(hostPath + ": not a regular file");
-  return std::make_unique<SectorFileMedium>(hostPath);
+  // A CloneCD or Alcohol sheet stands for the image beside it.
+  const std::string path = IsCompanionSheet(hostPath) ? CompanionImage(hostPath) : hostPath;
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    throw std::invalid_argument((path == hostPath ? "" : hostPath + ": its image ") + path + ": " +
+                                std::strerror(errno));
+  }
+  if (IsArchive(fd)) {
+    close(fd);
+    return OpenArchived(path);
+  }
+  return OpenImageFile(fd, path);
 }
 
 }  // namespace dos

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
@@ -15,12 +16,29 @@ constexpr uint8_t kSync[12] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
                                0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
 constexpr uint32_t kModeAt = 15;
 // Mode 1 data follows the 16 bytes of sync and header; mode 2 form 1 data follows an 8-byte
-// subheader too.
+// subheader too. A 2336-byte mode 2 sector is a raw one without sync and header.
 constexpr uint32_t kMode1DataAt = 16;
 constexpr uint32_t kMode2DataAt = 24;
+constexpr uint32_t kSubheaderBytes = 8;
+// The first volume descriptor lies in sector 16 of the session: its type byte, then "CD001".
+constexpr uint32_t kFirstDescriptor = 16;
+constexpr char kStandardId[] = "CD001";
 
-// Reads up to count bytes at offset, going on after short reads; the bytes read.
-size_t ReadAt(int fd, uint8_t* out, size_t count, uint64_t offset) {
+bool SyncAt(int fd, uint64_t offset) {
+  uint8_t sync[sizeof kSync];
+  return ReadFileAt(fd, sync, sizeof sync, offset) == sizeof sync &&
+         std::memcmp(sync, kSync, sizeof kSync) == 0;
+}
+
+bool DescriptorAt(int fd, uint64_t offset) {
+  char id[sizeof kStandardId - 1];
+  return ReadFileAt(fd, reinterpret_cast<uint8_t*>(id), sizeof id, offset + 1) == sizeof id &&
+         std::memcmp(id, kStandardId, sizeof id) == 0;
+}
+
+}  // namespace
+
+size_t ReadFileAt(int fd, uint8_t* out, size_t count, uint64_t offset) {
   size_t done = 0;
   while (done < count) {
     const ssize_t got = pread(fd, out + done, count - done, static_cast<off_t>(offset + done));
@@ -31,42 +49,69 @@ size_t ReadAt(int fd, uint8_t* out, size_t count, uint64_t offset) {
   return done;
 }
 
-}  // namespace
+uint32_t SectorFileMedium::RawDataAt(uint8_t mode) {
+  return mode == 1 ? kMode1DataAt : mode == 2 ? kMode2DataAt : 0;
+}
 
-SectorFileMedium::SectorFileMedium(const std::string& hostPath) {
-  fd_ = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd_ < 0) throw std::invalid_argument(hostPath + ": " + std::strerror(errno));
-  uint8_t head[kMode2DataAt] = {};
-  if (ReadAt(fd_, head, sizeof head, 0) == sizeof head &&
-      std::memcmp(head, kSync, sizeof kSync) == 0) {
-    sectorBytes_ = kRawSectorBytes;
-    if (head[kModeAt] == 1) {
-      dataAt_ = kMode1DataAt;
-    } else if (head[kModeAt] == 2) {
-      dataAt_ = kMode2DataAt;
-    } else {
-      close(fd_);
-      throw std::invalid_argument(hostPath + ": raw sectors of mode " +
-                                  std::to_string(head[kModeAt]) + " hold no data");
+SectorLayout SectorFileMedium::LayoutByContent(int fd, const std::string& name) {
+  SectorLayout layout;
+  if (SyncAt(fd, 0)) {
+    uint8_t mode = 0;
+    ReadFileAt(fd, &mode, 1, kModeAt);
+    layout.dataAt = RawDataAt(mode);
+    if (layout.dataAt == 0) {
+      throw std::invalid_argument(name + ": raw sectors of mode " + std::to_string(mode) +
+                                  " hold no data");
     }
+    // Subchannel bytes after each sector move the next sync 96 bytes on.
+    layout.stride = !SyncAt(fd, kRawSectorBytes) && SyncAt(fd, kRawSectorBytes + kSubchannelBytes)
+                        ? kRawSectorBytes + kSubchannelBytes
+                        : kRawSectorBytes;
+  } else if (!DescriptorAt(fd, uint64_t{kFirstDescriptor} * kSectorBytes) &&
+             DescriptorAt(fd, uint64_t{kFirstDescriptor} * kMode2SectorBytes + kSubheaderBytes)) {
+    layout.stride = kMode2SectorBytes;
+    layout.dataAt = kSubheaderBytes;
+  }
+  return layout;
+}
+
+SectorFileMedium::SectorFileMedium(int fd, const std::string& name) : fd_(fd) {
+  try {
+    layout_ = LayoutByContent(fd_, name);
+  } catch (...) {
+    close(fd_);
+    throw;
   }
 }
+
+SectorFileMedium::SectorFileMedium(const std::string& hostPath)
+    : SectorFileMedium(
+          [&] {
+            const int fd = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0) throw std::invalid_argument(hostPath + ": " + std::strerror(errno));
+            return fd;
+          }(),
+          hostPath) {}
 
 SectorFileMedium::~SectorFileMedium() {
   close(fd_);
 }
 
 uint32_t SectorFileMedium::Read(uint64_t first, uint32_t count, uint8_t* out) {
-  if (sectorBytes_ == kSectorBytes) {
-    return static_cast<uint32_t>(
-        ReadAt(fd_, out, size_t{count} * kSectorBytes, first * kSectorBytes) / kSectorBytes);
+  if (first < place_.firstSector || first - place_.firstSector >= place_.sectors) return 0;
+  const uint64_t index = first - place_.firstSector;
+  count = static_cast<uint32_t>(std::min<uint64_t>(count, place_.sectors - index));
+  const uint64_t at = place_.start + index * layout_.stride;
+  if (layout_.stride == kSectorBytes) {
+    return static_cast<uint32_t>(ReadFileAt(fd_, out, size_t{count} * kSectorBytes, at) /
+                                 kSectorBytes);
   }
-  raw_.resize(size_t{count} * kRawSectorBytes);
-  const uint32_t got = static_cast<uint32_t>(
-      ReadAt(fd_, raw_.data(), raw_.size(), first * kRawSectorBytes) / kRawSectorBytes);
+  raw_.resize(size_t{count} * layout_.stride);
+  const uint32_t got =
+      static_cast<uint32_t>(ReadFileAt(fd_, raw_.data(), raw_.size(), at) / layout_.stride);
   for (uint32_t s = 0; s < got; ++s) {
-    std::memcpy(out + size_t{s} * kSectorBytes, raw_.data() + size_t{s} * kRawSectorBytes + dataAt_,
-                kSectorBytes);
+    std::memcpy(out + size_t{s} * kSectorBytes,
+                raw_.data() + size_t{s} * layout_.stride + layout_.dataAt, kSectorBytes);
   }
   return got;
 }

@@ -3,7 +3,20 @@
 wrote:
 
   make_media.py cue IMAGE.iso SHEET.cue MODE     a cue sheet and its BIN of raw sectors
-  make_media.py raw IMAGE.iso IMAGE.bin MODE     the raw sectors alone, no sheet
+  make_media.py raw IMAGE.iso IMAGE.bin MODE [BYTES]
+                                                 the raw sectors alone, no sheet: BYTES 2352
+                                                 (the default), 2448 (96 subchannel bytes
+                                                 after each) or 2336 (mode 2 without sync and
+                                                 header)
+  make_media.py nrg IMAGE.iso IMAGE.nrg MODE VERSION
+                                                 a Nero image: a cooked data track (2048-byte
+                                                 sectors, after its 2-second pregap) and an
+                                                 audio track, then the chunk list and footer
+                                                 of VERSION 1 (NERO, CUES, DAOI) or 2 (NER5,
+                                                 CUEX, DAOX)
+  make_media.py ccd IMAGE.iso SHEET.ccd          a CloneCD sheet, its .img (mode 1) and .sub
+  make_media.py mds IMAGE.iso SHEET.mds          an Alcohol sheet and its .mdf (mode 1 with
+                                                 subchannel)
   make_media.py extents IMAGE.iso NAME BYTES     the root's file NAME recorded as extents of
                                                  BYTES each (a multiple of 2048), in place
 
@@ -38,15 +51,93 @@ def raw_sector(lba, data, mode):
     return sector
 
 
-def write_raw(iso, out, mode):
+def write_raw(iso, out, mode, size=RAW):
     with open(iso, "rb") as src, open(out, "wb") as dst:
         lba = 0
         while True:
             data = src.read(SECTOR)
             if not data:
                 break
-            dst.write(raw_sector(lba, data.ljust(SECTOR, b"\x00"), mode))
+            sector = raw_sector(lba, data.ljust(SECTOR, b"\x00"), mode)
+            if size == RAW + 96:
+                # The subchannel, left zero here: readers of the data skip it.
+                sector += b"\x00" * 96
+            elif size == 2336:
+                assert mode == 2
+                sector = sector[16:]
+            else:
+                assert size == RAW
+            dst.write(sector)
             lba += 1
+
+
+def chunk(ident, body):
+    return ident + struct.pack(">I", len(body)) + body
+
+
+def write_nrg(iso, out, mode, version):
+    """The layout Nero writes for a disc at once: the tracks' sectors from the file's start (the
+    data track's 150-sector pregap included), then the chunks, then the footer. All numbers are
+    big-endian; version 2 has 64-bit offsets."""
+    data = open(iso, "rb").read()
+    data += b"\x00" * (-len(data) % SECTOR)
+    sectors = len(data) // SECTOR
+    audio = 75  # one second of silence
+    pregap = 150 * SECTOR
+    index1 = pregap
+    end = index1 + len(data)
+    audio_end = end + audio * RAW
+    wide = version == 2
+    offset = ">Q" if wide else ">I"
+    # The cue points: track 1's index 0 and 1, track 2's index 1, the lead-out (AAh).
+    points = [(0x41, 0x01, 0x00, -150), (0x41, 0x01, 0x01, 0), (0x01, 0x02, 0x01, sectors),
+              (0x01, 0xAA, 0x01, sectors + audio)]
+    cue = b""
+    for control, track, index, lba in points:
+        if wide:
+            cue += bytes([control, track, index, 0]) + struct.pack(">i", lba)
+        else:
+            frames = lba + 150
+            cue += bytes([control, track, index, 0, 0, frames // 4500, frames // 75 % 60,
+                          frames % 75])
+    dao_mode = 0x0000 if mode == 1 else 0x0002
+    tracks = [(SECTOR, dao_mode, 0, index1, end), (RAW, 0x0007, end, end, audio_end)]
+    dao_entries = b"".join(b"\x00" * 12 + struct.pack(">HHH", size, m, 1) +
+                           struct.pack(offset, i0) + struct.pack(offset, i1) +
+                           struct.pack(offset, e) for size, m, i0, i1, e in tracks)
+    header_size = 22 + len(dao_entries)
+    dao = (struct.pack("<I", header_size) + b"\x00" * 14 + struct.pack(">H", 0x0001) +
+           bytes([1, 2]) + dao_entries)
+    chunks = (chunk(b"CUEX" if wide else b"CUES", cue) + chunk(b"DAOX" if wide else b"DAOI", dao) +
+              chunk(b"SINF", struct.pack(">I", 2)) + chunk(b"MTYP", struct.pack(">I", 1)) +
+              chunk(b"END!", b""))
+    with open(out, "wb") as f:
+        f.write(b"\x00" * pregap + data + b"\x00" * (audio * RAW))
+        f.write(chunks)
+        if wide:
+            f.write(b"NER5" + struct.pack(">Q", audio_end))
+        else:
+            f.write(b"NERO" + struct.pack(">I", audio_end))
+
+
+def write_ccd(iso, sheet):
+    stem = os.path.splitext(sheet)[0]
+    write_raw(iso, stem + ".img", 1)
+    sectors = os.path.getsize(stem + ".img") // RAW
+    with open(stem + ".sub", "wb") as sub:
+        sub.write(b"\x00" * (96 * sectors))
+    with open(sheet, "w", newline="\r\n") as ccd:
+        ccd.write("[CloneCD]\nVersion=3\n[Disc]\nTocEntries=4\nSessions=1\nDataTracksScrambled=0\n"
+                  "CDTextLength=0\n[Session 1]\nPreGapMode=1\nPreGapSubC=0\n"
+                  "[TRACK 1]\nMODE=1\nINDEX 1=0\n")
+
+
+def write_mds(iso, sheet):
+    stem = os.path.splitext(sheet)[0]
+    write_raw(iso, stem + ".mdf", 1, RAW + 96)
+    # Only the signature and version of the descriptor: the .mdf says how its sectors lie.
+    with open(sheet, "wb") as mds:
+        mds.write(b"MEDIA DESCRIPTOR" + bytes([1, 3]) + b"\x00" * 70)
 
 
 def write_cue(iso, sheet, mode):
@@ -105,8 +196,14 @@ def split_extents(iso, name, extent_bytes):
 def main(args):
     if len(args) == 4 and args[0] == "cue":
         write_cue(args[1], args[2], int(args[3]))
-    elif len(args) == 4 and args[0] == "raw":
-        write_raw(args[1], args[2], int(args[3]))
+    elif len(args) in (4, 5) and args[0] == "raw":
+        write_raw(args[1], args[2], int(args[3]), int(args[4]) if len(args) == 5 else RAW)
+    elif len(args) == 5 and args[0] == "nrg":
+        write_nrg(args[1], args[2], int(args[3]), int(args[4]))
+    elif len(args) == 3 and args[0] == "ccd":
+        write_ccd(args[1], args[2])
+    elif len(args) == 3 and args[0] == "mds":
+        write_mds(args[1], args[2])
     elif len(args) == 4 and args[0] == "extents":
         split_extents(args[1], args[2], int(args[3]))
     else:

@@ -1,17 +1,14 @@
 // Whole runs of the catconv command on a collection given as a folder and as each kind of
 // image: the same collection gives the same run, byte for byte, whichever way it comes.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/command_run.h"
 #include "support/disc_images.h"
 
 namespace {
@@ -19,64 +16,9 @@ namespace {
 namespace fs = std::filesystem;
 using image_test::ImageKind;
 
-struct Outcome {
-  int status = -1;
-  std::string out, err;
-  std::map<std::string, std::string> files;  // what the current directory holds afterwards
-
-  friend bool operator==(const Outcome&, const Outcome&) = default;
-};
-
-std::ostream& operator<<(std::ostream& os, const Outcome& r) {
-  os << "status " << r.status << "\nout: " << r.out << "\nerr: " << r.err << "\nfiles:";
-  for (const auto& [name, bytes] : r.files) os << " " << name << " (" << bytes.size() << ")";
-  return os;
-}
-
-// Runs the built command in cwd with the given arguments, standard input from /dev/null.
-Outcome RunCatconv(const std::string& cwd, const std::vector<std::string>& args) {
-  const std::string outPath = cwd + ".out", errPath = cwd + ".err";
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int in = open("/dev/null", O_RDONLY);
-    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || out < 0 || err < 0 || chdir(cwd.c_str()) != 0) _exit(127);
-    dup2(in, 0);
-    dup2(out, 1);
-    dup2(err, 2);
-    std::vector<char*> argv{const_cast<char*>(CATCONV_BINARY)};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(CATCONV_BINARY, argv.data());
-    _exit(127);
-  }
-  Outcome run;
-  int status = 0;
-  EXPECT_EQ(waitpid(pid, &status, 0), pid);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
-  run.out = image_test::ReadHostFile(outPath);
-  run.err = image_test::ReadHostFile(errPath);
-  for (const fs::directory_entry& e : fs::recursive_directory_iterator(cwd)) {
-    if (e.is_regular_file()) {
-      run.files[fs::relative(e.path(), cwd).string()] = image_test::ReadHostFile(e.path());
-    }
-  }
-  return run;
-}
-
-// Which call of a DOS function (the start of its trace lines) is the first whose line holds
-// text, counting the calls as --fail counts them; 0 when none does.
-int FirstCallWith(const std::string& trace, const std::string& function, const std::string& text) {
-  int calls = 0;
-  std::istringstream lines(trace);
-  for (std::string line; std::getline(lines, line);) {
-    if (line.rfind(function, 0) != 0) continue;
-    ++calls;
-    if (line.find(text) != std::string::npos) return calls;
-  }
-  return 0;
-}
+using Outcome = support::CommandOutcome;
+using support::FirstCallWith;
+using support::RunCatconv;
 
 class ImageRuns : public testing::Test {
  protected:

@@ -1,0 +1,245 @@
+#include "dos/media/archive_unpack.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+#include <string_view>
+#include <vector>
+
+#include "dos/media/file_extension.h"
+#include "dos/media/sector_file_medium.h"
+
+namespace dos {
+namespace {
+
+struct Signature {
+  uint64_t at;
+  std::string_view bytes;
+};
+// zip, 7z, gzip, xz, bzip2, zstd, and a tar's "ustar" (POSIX and GNU).
+constexpr Signature kSignatures[] = {
+    {0, std::string_view("PK\x03\x04", 4)},
+    {0, std::string_view("7z\xBC\xAF\x27\x1C", 6)},
+    {0, std::string_view("\x1F\x8B", 2)},
+    {0, std::string_view("\xFD"
+                         "7zXZ\x00",
+                         6)},
+    {0, std::string_view("BZh", 3)},
+    {0, std::string_view("\x28\xB5\x2F\xFD", 4)},
+    {257, std::string_view("ustar", 5)},
+};
+
+// The names a disc image goes by; sheets among them describe data files beside them.
+constexpr std::string_view kSheets[] = {".cue", ".toc", ".ccd", ".mds"};
+constexpr std::string_view kImages[] = {".iso", ".bin", ".img", ".nrg", ".mdf", ".raw"};
+
+bool EndsWithAny(std::string_view name, const auto& extensions) {
+  return std::any_of(std::begin(extensions), std::end(extensions),
+                     [&](std::string_view e) { return HasExtension(name, e); });
+}
+
+using ArchivePtr = std::unique_ptr<archive, decltype(&archive_read_free)>;
+
+// The archive opened for reading: the archive formats that hold files, or for a single
+// compressed file the raw format (its one entry). libarchive's readers of disc file systems
+// (ISO 9660) are left out: the image itself is wanted, not the files on it.
+ArchivePtr OpenArchive(const std::string& hostPath, bool raw) {
+  ArchivePtr a(archive_read_new(), archive_read_free);
+  archive_read_support_filter_all(a.get());
+  if (raw) {
+    archive_read_support_format_raw(a.get());
+  } else {
+    archive_read_support_format_zip(a.get());
+    archive_read_support_format_7zip(a.get());
+    archive_read_support_format_tar(a.get());
+  }
+  if (archive_read_open_filename(a.get(), hostPath.c_str(), 64 * 1024) != ARCHIVE_OK) {
+    throw std::invalid_argument(hostPath + ": " + archive_error_string(a.get()));
+  }
+  return a;
+}
+
+std::string Reason(const std::string& hostPath, archive* a) {
+  const char* error = archive_error_string(a);
+  return hostPath + ": " + (error != nullptr ? error : "a damaged archive");
+}
+
+std::string TempFolder() {
+  const char* tmp = std::getenv("TMPDIR");
+  return tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
+}
+
+// A file in folder that no name reaches.
+int UnnamedFile(const std::string& folder) {
+  int fd = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return fd;
+  std::string name = folder + "/catconv-XXXXXX";
+  fd = mkostemp(name.data(), O_CLOEXEC);
+  if (fd >= 0) unlink(name.c_str());
+  return fd;
+}
+
+// A line on standard error, rewritten in place, once unpacking has taken a second.
+class Progress {
+ public:
+  Progress(const std::string& what, int64_t size)
+      : what_(what), size_(size), start_(Clock::now()), shown_(isatty(STDERR_FILENO) == 1) {}
+  ~Progress() {
+    if (drawn_) std::fputs("\r\033[K", stderr);
+  }
+
+  void Done(uint64_t bytes) {
+    if (!shown_) return;
+    const Clock::time_point now = Clock::now();
+    if (now - start_ < std::chrono::seconds(1) || now - last_ < std::chrono::milliseconds(200))
+      return;
+    last_ = now;
+    drawn_ = true;
+    if (size_ > 0) {
+      std::fprintf(stderr, "\r%s: %d%%\033[K", what_.c_str(),
+                   static_cast<int>(bytes * 100 / static_cast<uint64_t>(size_)));
+    } else {
+      std::fprintf(stderr, "\r%s: %llu MB\033[K", what_.c_str(),
+                   static_cast<unsigned long long>(bytes >> 20));
+    }
+    std::fflush(stderr);
+  }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  std::string what_;
+  int64_t size_;
+  Clock::time_point start_, last_;
+  bool shown_, drawn_ = false;
+};
+
+// Copies the entry being read into a new unnamed file in TMPDIR.
+int UnpackEntry(archive* a, archive_entry* entry, const std::string& hostPath,
+                const std::string& name) {
+  const std::string folder = TempFolder();
+  const int fd = UnnamedFile(folder);
+  if (fd < 0) {
+    throw std::invalid_argument("TMPDIR " + folder + ": " + std::strerror(errno) +
+                                " (needed to unpack " + hostPath + ")");
+  }
+  Progress progress("unpacking " + name + " from " + hostPath,
+                    archive_entry_size_is_set(entry) ? archive_entry_size(entry) : 0);
+  uint64_t done = 0;
+  std::vector<char> buffer(1 << 20);
+  for (;;) {
+    const la_ssize_t got = archive_read_data(a, buffer.data(), buffer.size());
+    if (got == 0) break;
+    if (got < 0) {
+      close(fd);
+      throw std::invalid_argument(Reason(hostPath, a));
+    }
+    for (la_ssize_t put = 0; put < got;) {
+      const ssize_t n = write(fd, buffer.data() + put, static_cast<size_t>(got - put));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        const int error = errno;
+        close(fd);
+        throw std::invalid_argument(error == ENOSPC || error == EDQUOT || error == EFBIG
+                                        ? "TMPDIR " + folder + " has no room to unpack " + name +
+                                              " from " + hostPath
+                                        : "TMPDIR " + folder + ": " + std::strerror(error));
+      }
+      put += n;
+    }
+    done += static_cast<uint64_t>(got);
+    progress.Done(done);
+  }
+  return fd;
+}
+
+}  // namespace
+
+bool IsArchive(int fd) {
+  char head[262] = {};
+  const size_t got = ReadFileAt(fd, reinterpret_cast<uint8_t*>(head), sizeof head, 0);
+  for (const Signature& s : kSignatures) {
+    if (got >= s.at + s.bytes.size() && std::string_view(head + s.at, s.bytes.size()) == s.bytes)
+      return true;
+  }
+  return false;
+}
+
+UnpackedImage UnpackImage(const std::string& hostPath) {
+  // First the entries' names, to know which is the image. The tar reader takes the zeros that
+  // open an ISO 9660 image for the end of an empty archive: a compressed file in which no
+  // archive format finds a file is one compressed image.
+  std::vector<std::string> files;
+  bool raw = false;
+  for (;;) {
+    ArchivePtr a = OpenArchive(hostPath, raw);
+    archive_entry* entry = nullptr;
+    int status;
+    while ((status = archive_read_next_header(a.get(), &entry)) == ARCHIVE_OK ||
+           status == ARCHIVE_WARN) {
+      if (archive_entry_pathname(entry) != nullptr &&
+          (raw || archive_entry_filetype(entry) == AE_IFREG))
+        files.push_back(archive_entry_pathname(entry));
+    }
+    if (!files.empty() || raw) {
+      if (status != ARCHIVE_EOF) throw std::invalid_argument(Reason(hostPath, a.get()));
+      break;
+    }
+    if (archive_filter_count(a.get()) < 2) break;  // no compression around it
+    raw = true;
+  }
+  // A sheet is the image, and the other files hold its tracks; otherwise the one image file,
+  // or the one file a compressed file holds, whatever its name.
+  std::vector<std::string> images;
+  for (const std::string& f : files)
+    if (EndsWithAny(f, kSheets)) images.push_back(f);
+  if (images.empty()) {
+    for (const std::string& f : files)
+      if (EndsWithAny(f, kImages)) images.push_back(f);
+  }
+  if (images.empty() && files.size() == 1) images = files;
+  if (images.empty()) throw std::invalid_argument(hostPath + ": holds no disc image");
+  if (images.size() > 1) {
+    std::string names;
+    for (const std::string& i : images) names += (names.empty() ? "" : ", ") + i;
+    throw std::invalid_argument(hostPath + ": holds several disc images: " + names);
+  }
+  const bool sheet = EndsWithAny(images[0], kSheets);
+  UnpackedImage unpacked;
+  unpacked.name = images[0];
+  try {
+    ArchivePtr a = OpenArchive(hostPath, raw);
+    archive_entry* entry = nullptr;
+    int status;
+    while ((status = archive_read_next_header(a.get(), &entry)) == ARCHIVE_OK ||
+           status == ARCHIVE_WARN) {
+      if (archive_entry_pathname(entry) == nullptr ||
+          (!raw && archive_entry_filetype(entry) != AE_IFREG))
+        continue;
+      const std::string name = archive_entry_pathname(entry);
+      if (name == unpacked.name && unpacked.fd < 0) {
+        unpacked.fd = UnpackEntry(a.get(), entry, hostPath, name);
+      } else if (sheet && !EndsWithAny(name, kSheets) && unpacked.beside.count(name) == 0) {
+        unpacked.beside[name] = UnpackEntry(a.get(), entry, hostPath, name);
+      }
+    }
+    if (status != ARCHIVE_EOF || unpacked.fd < 0)
+      throw std::invalid_argument(Reason(hostPath, a.get()));
+  } catch (...) {
+    if (unpacked.fd >= 0) close(unpacked.fd);
+    for (const auto& [name, fd] : unpacked.beside) close(fd);
+    throw;
+  }
+  return unpacked;
+}
+
+}  // namespace dos

@@ -1,0 +1,20 @@
+#pragma once
+// A Nero image (.nrg): the disc's sectors, then a list of chunks that says where each track
+// lies in the file and how its sectors are stored, found through a footer in the file's last
+// 8 bytes ("NERO" and a 32-bit offset) or 12 bytes ("NER5" and a 64-bit offset). The medium is
+// the first data track of the last session that has one, read from the file as a sector file.
+#include <memory>
+#include <string>
+
+#include "dos/media/medium.h"
+
+namespace dos {
+
+// True when the open file fd ends in a Nero footer.
+bool IsNeroImage(int fd);
+
+// The data track of the Nero image open as fd, which it takes over; throws
+// std::invalid_argument with a reason naming `name` when its chunks hold none.
+std::unique_ptr<Medium> OpenNeroMedium(int fd, const std::string& name);
+
+}  // namespace dos

@@ -1,0 +1,171 @@
+// Whole runs of the catconv command on the dumps users' tools write and the archives they come
+// in: Nero images, raw sectors of every size, CloneCD and Alcohol sheets, and an image inside
+// a .zip, a .7z or a compressed file. Each run is the folder's, to the byte, in its copies, its
+// output and its DOS calls.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "support/command_run.h"
+#include "support/disc_images.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using support::CommandOutcome;
+using support::RunCatconv;
+
+class DumpRuns : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!image_test::HaveXorriso()) GTEST_SKIP() << image_test::kNoXorriso;
+    ASSERT_TRUE(fs::exists(CATCONV_BINARY)) << CATCONV_BINARY << " is not built";
+    std::string big;
+    for (int n = 0; big.size() < 9000; ++n)
+      big += std::to_string(n % 72) + " \\BIG\\FILE" + std::to_string(n) + ".DAT\r\n";
+    tree_.Write("pictures.dir", "1 \\PICS\\A.PCX\r\n5  \\PICS\\B.PCX\r\n-3\t\\PICS\\C.PCX\r\n");
+    tree_.Write("Sub/Texts.Dir", "2 \\TXT\\README.TXT\r\n");
+    tree_.Write("BIG.DIR", big);
+    tree_.Write("DIR", "PICTURES.DIR\r\nSUB\\TEXTS.DIR\r\nBIG.DIR\r\n");
+    iso_ = work_.Path("disc.iso");
+    ASSERT_TRUE(image_test::BuildImage(tree_.Path(), image_test::ImageKind::kRockRidge, iso_));
+  }
+
+  std::string FreshDirectory() {
+    const std::string cwd = work_.Path("run" + std::to_string(++runs_));
+    fs::create_directories(cwd + "/SUB");
+    image_test::WriteHostFile(cwd + "/malvorin.dat", "5\r\n");
+    return cwd;
+  }
+
+  // A run with drive E on `drive`, and its DOS calls.
+  CommandOutcome Run(const std::string& drive, std::string& trace) {
+    const std::string cwd = FreshDirectory();
+    CommandOutcome outcome =
+        RunCatconv(cwd, {"--trace", cwd + ".trace", "--drive", "E=" + drive, "E"});
+    trace = image_test::ReadHostFile(cwd + ".trace");
+    return outcome;
+  }
+
+  // A folder of its own holding a copy of the image as `name`, for an archive of it alone.
+  std::string Alone(const std::string& name) {
+    const std::string folder = work_.Path("alone" + std::to_string(++runs_));
+    fs::create_directories(folder);
+    fs::copy_file(iso_, folder + "/" + name);
+    return folder;
+  }
+
+  image_test::TempFolder tree_, work_;
+  std::string iso_;
+  int runs_ = 0;
+};
+
+TEST_F(DumpRuns, EveryDumpAndArchiveConvertsLikeTheFolder) {
+  std::string folderTrace;
+  const CommandOutcome folder = Run(tree_.Path(), folderTrace);
+  ASSERT_EQ(folder.status, 0) << folder;
+  ASSERT_EQ(folder.files.count("SUB/TEXTS.DIR"), 1u) << folder;
+  const std::string w = work_.Path();
+  std::vector<std::pair<std::string, std::string>> media;
+  auto make = [&](const std::string& what, const std::vector<std::string>& args,
+                  const std::string& path) {
+    ASSERT_TRUE(image_test::MakeMedia(args)) << what;
+    media.emplace_back(what, path);
+  };
+  for (const char* version : {"1", "2"}) {
+    for (const char* mode : {"1", "2"}) {
+      const std::string nrg = w + "/nero" + version + mode + ".nrg";
+      make(std::string("Nero version ") + version + ", cooked mode " + mode,
+           {"nrg", iso_, nrg, mode, version}, nrg);
+    }
+  }
+  make("raw 2448-byte sectors, mode 1", {"raw", iso_, w + "/sub1.img", "1", "2448"},
+       w + "/sub1.img");
+  make("raw 2448-byte sectors, mode 2", {"raw", iso_, w + "/sub2.bin", "2", "2448"},
+       w + "/sub2.bin");
+  make("2336-byte mode 2 sectors", {"raw", iso_, w + "/m2.bin", "2", "2336"}, w + "/m2.bin");
+  make("CloneCD .ccd", {"ccd", iso_, w + "/clone.ccd"}, w + "/clone.ccd");
+  make("Alcohol .mds", {"mds", iso_, w + "/alcohol.mds"}, w + "/alcohol.mds");
+  ASSERT_TRUE(
+      image_test::RunTool({"zip", "-q", "-j", w + "/disc.zip", Alone("disc.iso") + "/disc.iso"}));
+  media.emplace_back(".zip of an .iso", w + "/disc.zip");
+  ASSERT_TRUE(image_test::RunTool(
+      {"bsdtar", "--format", "7zip", "-cf", w + "/disc.7z", "-C", Alone("Disc.ISO"), "Disc.ISO"}));
+  media.emplace_back(".7z of an .iso", w + "/disc.7z");
+  const std::string xz = Alone("disc.iso") + "/disc.iso";
+  ASSERT_TRUE(image_test::RunTool({"xz", "-0", xz}));
+  media.emplace_back(".xz of an .iso", xz + ".xz");
+  ASSERT_TRUE(image_test::RunTool(
+      {"bsdtar", "-czf", w + "/disc.tar.gz", "-C", Alone("disc.bin"), "disc.bin"}));
+  media.emplace_back(".tar.gz of a .bin", w + "/disc.tar.gz");
+  for (const auto& [what, path] : media) {
+    std::string trace;
+    EXPECT_EQ(Run(path, trace), folder) << what;
+    EXPECT_TRUE(trace == folderTrace) << what << "\n" << trace;
+  }
+}
+
+TEST_F(DumpRuns, WhatHoldsNoSingleImageIsAUsageErrorSayingWhy) {
+  const std::string w = work_.Path();
+  const std::string two = Alone("one.iso");
+  fs::copy_file(iso_, two + "/two.iso");
+  image_test::WriteHostFile(two + "/readme.txt", "two discs\r\n");
+  ASSERT_TRUE(image_test::RunTool({"zip", "-q", "-j", w + "/two.zip", two + "/one.iso",
+                                   two + "/two.iso", two + "/readme.txt"}));
+  ASSERT_TRUE(image_test::MakeMedia({"ccd", iso_, w + "/lost.ccd"}));
+  fs::remove(w + "/lost.img");
+  image_test::WriteHostFile(w + "/text.gz", std::string("\x1F\x8B", 2) + "not really");
+  const std::pair<std::string, std::string> cases[] = {
+      {w + "/two.zip", w + "/two.zip: holds several disc images: one.iso, two.iso"},
+      {w + "/lost.ccd", w + "/lost.ccd: its image " + w + "/lost.img: No such file or directory"},
+      {w + "/text.gz", w + "/text.gz: "},
+  };
+  for (const auto& [path, reason] : cases) {
+    const CommandOutcome run = RunCatconv(FreshDirectory(), {"--drive", "E=" + path, "E"});
+    EXPECT_EQ(run.status, 2) << path << "\n" << run;
+    EXPECT_EQ(run.err.rfind("catconv: " + reason, 0), 0u) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_EQ(run.out, "");
+  }
+}
+
+// A signal while the image is being unpacked ends the run as it would end any, and leaves
+// nothing in TMPDIR: the file unpacked into has no name.
+TEST_F(DumpRuns, ASignalWhileUnpackingLeavesNothingBehind) {
+  const std::string w = work_.Path();
+  const std::string big = Alone("big.iso") + "/big.iso";
+  fs::resize_file(big, 400u << 20);
+  ASSERT_TRUE(image_test::RunTool({"gzip", "-1", big}));
+  const std::string tmp = w + "/tmp";
+  fs::create_directories(tmp);
+  const std::string cwd = FreshDirectory();
+  const pid_t pid =
+      support::StartCatconv(cwd, {"--drive", "E=" + big + ".gz", "E"}, {"TMPDIR=" + tmp});
+  // The run has begun unpacking once it holds a file in TMPDIR.
+  bool unpacking = false;
+  for (int tries = 0; !unpacking && tries < 20000; ++tries) {
+    std::error_code error;
+    for (const fs::directory_entry& fd :
+         fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+      std::error_code unreadable;
+      if (fs::read_symlink(fd.path(), unreadable).string().rfind(tmp + "/", 0) == 0)
+        unpacking = true;
+    }
+    if (!unpacking) std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  EXPECT_TRUE(unpacking) << "the run was never seen unpacking";
+  kill(pid, SIGTERM);
+  const CommandOutcome run = support::FinishCatconv(pid, cwd);
+  EXPECT_EQ(run.status, 1000 + SIGTERM) << run;
+  EXPECT_TRUE(fs::is_empty(tmp)) << "TMPDIR holds " << fs::directory_iterator(tmp)->path();
+}
+
+}  // namespace
