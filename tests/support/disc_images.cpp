@@ -85,20 +85,42 @@ bool MakeMedia(const std::vector<std::string>& args) {
   return RunTool(command);
 }
 
-uint32_t DirectoryExtent(const std::string& bytes, const std::string& name) {
-  // The root's record lies 156 bytes into the volume descriptor in sector 16; a record's
-  // extent starts 2 bytes into it, least significant byte first.
+std::string Ucs2(const std::string& name) {
+  std::string out;
+  for (char c : name) out += {'\0', c};
+  return out;
+}
+
+uint32_t DirectoryExtent(const std::string& bytes, const std::string& name, uint32_t descriptor) {
+  // The root's record lies 156 bytes into the volume descriptor; a record's extent starts 2
+  // bytes into it, least significant byte first.
   auto extentAt = [&](size_t record) {
     uint32_t lsn = 0;
     for (int i = 3; i >= 0; --i) lsn = lsn << 8 | static_cast<uint8_t>(bytes.at(record + 2 + i));
     return lsn;
   };
-  const uint32_t root = extentAt(16 * 2048 + 156);
+  const uint32_t root = extentAt(size_t{descriptor} * 2048 + 156);
   if (name.empty()) return root;
   for (size_t at = size_t{root} * 2048; bytes.at(at) != 0; at += static_cast<uint8_t>(bytes[at])) {
     if (bytes.substr(at + 33, static_cast<uint8_t>(bytes[at + 32])) == name) return extentAt(at);
   }
   throw std::runtime_error("no directory " + name + " in the root");
+}
+
+std::string ReadAll(dos::OpenFile& file) {
+  std::string bytes;
+  uint8_t buffer[128];
+  while (true) {
+    dos::ErrorOr<uint16_t> n = file.Read(buffer, sizeof buffer);
+    if (n.IsError() || n.Value() == 0) return bytes;
+    bytes.append(reinterpret_cast<const char*>(buffer), n.Value());
+  }
+}
+
+std::string Opened(dos::Drive& drive, const dos::DosParts& parts) {
+  dos::ErrorOr<std::unique_ptr<dos::OpenFile>> file = drive.Open(parts);
+  if (file.IsError()) return "error " + std::to_string(static_cast<int>(file.Error()));
+  return ReadAll(*file.Value());
 }
 
 }  // namespace image_test

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "dos/image/image_drive.h"
 #include "support/temp_dir.h"
 
 namespace image_test {
@@ -36,8 +37,18 @@ bool BuildDeepImage(const std::string& treePath, const std::string& imagePath);
 bool MakeMedia(const std::vector<std::string>& args);
 
 // The first sector of the directory `name` in the root of the plain ISO 9660 image held in
-// bytes, or of the root itself when name is empty.
-uint32_t DirectoryExtent(const std::string& bytes, const std::string& name);
+// bytes, or of the root itself when name is empty. The tree is the one whose volume descriptor
+// lies in sector `descriptor` (17 holds xorriso's Joliet one, whose names are UCS-2: Ucs2()).
+uint32_t DirectoryExtent(const std::string& bytes, const std::string& name,
+                         uint32_t descriptor = 16);
+// A name of ASCII characters as Joliet records it, two bytes a character, high byte first.
+std::string Ucs2(const std::string& name);
+
+// What an open file holds, read in 128-byte pieces as the system reads.
+std::string ReadAll(dos::OpenFile& file);
+// The contents of the file the drive opens by these parts, or "error N" for the DOS error N of
+// the open.
+std::string Opened(dos::Drive& drive, const dos::DosParts& parts);
 
 using support::ReadHostFile;
 using support::WriteHostFile;

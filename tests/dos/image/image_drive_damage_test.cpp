@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <random>
@@ -226,7 +227,7 @@ class DamagedRecords : public testing::Test {
 
   // An image of a tree with kFilling files in the folder at prefix ("" or "SUB/"), a root
   // file, and a folder whose records take several sectors.
-  std::string Build(const std::string& prefix) {
+  std::string Build(const std::string& prefix, ImageKind kind = ImageKind::kPlainLevel1) {
     image_test::TempFolder tree;
     for (int i = 1; i <= kFilling; ++i) tree.Write(prefix + FileName(i), "in " + FileName(i));
     if (!prefix.empty()) {
@@ -234,17 +235,16 @@ class DamagedRecords : public testing::Test {
       for (int i = 1; i <= 100; ++i) tree.Write("MANY/" + FileName(i), FileName(i));
     }
     const std::string path = folder_.Path() + "/records.iso";
-    EXPECT_TRUE(image_test::BuildImage(tree.Path(), ImageKind::kPlainLevel1, path));
+    EXPECT_TRUE(image_test::BuildImage(tree.Path(), kind, path));
     return path;
   }
 
   // The byte offset in the image of the last record in the first sector of the directory
-  // (the root's when directory is "").
-  static size_t LastRecord(const std::string& path, const std::string& directory) {
+  // (the root's when directory is "") of the tree whose descriptor lies in that sector.
+  static size_t LastRecord(const std::string& path, const std::string& directory,
+                           uint32_t descriptor = 16) {
     const std::string bytes = image_test::ReadHostFile(path);
-    // The root's record lies 156 bytes into the volume descriptor in sector 16; its extent
-    // starts 2 bytes into it, least significant byte first.
-    const uint32_t lsn = image_test::DirectoryExtent(bytes, directory);
+    const uint32_t lsn = image_test::DirectoryExtent(bytes, directory, descriptor);
     size_t at = size_t{lsn} * 2048;
     size_t last = at;
     while (at < (size_t{lsn} + 1) * 2048 && bytes[at] != 0) {
@@ -336,6 +336,41 @@ TEST_F(DamagedRecords, ARootWithABrokenRecordIsRefused) {
                                     "be read: Read error occurred with IsoDataSource)")
         << damage.what;
   }
+}
+
+// The Joliet tree, which the library reads in place of the plain one, is guarded as that one
+// is: a broken record in it is a read fault, never a read past the sector.
+TEST_F(DamagedRecords, AJolietDirectoryWithABrokenRecordIsAReadFault) {
+  constexpr uint32_t kJolietDescriptor = 17;
+  const std::string sub = folder_.Path() + "/sub.iso";
+  std::filesystem::rename(Build("SUB/", ImageKind::kJoliet), sub);
+  const std::string subBytes = image_test::ReadHostFile(sub);
+  const size_t subRecord = LastRecord(sub, image_test::Ucs2("SUB"), kJolietDescriptor);
+  const std::string root = Build("", ImageKind::kJoliet);
+  const std::string rootBytes = image_test::ReadHostFile(root);
+  const size_t rootRecord = LastRecord(root, "", kJolietDescriptor);
+  // Both records are Joliet ones (names "FILE00..." in UCS-2) and end near their sector's end.
+  for (const auto& [bytes, record] : {std::pair{subBytes, subRecord}, {rootBytes, rootRecord}}) {
+    ASSERT_EQ(bytes.substr(record + 33, 12), image_test::Ucs2("FILE00"));
+    ASSERT_GT(record % 2048 + static_cast<uint8_t>(bytes[record]), 2048u - 64);
+  }
+  const std::string damaged = folder_.Path() + "/damaged.iso";
+  for (const RecordDamage& damage : kRecordDamage) {
+    SCOPED_TRACE(damage.what);
+    image_test::WriteHostFile(damaged, Damaged(subBytes, subRecord, damage));
+    auto drive = dos::MakeImageDrive(damaged);
+    EXPECT_EQ(image_test::Opened(*drive, {"SUB", "FILE0001.DAT"}), "error 30");
+    EXPECT_EQ(image_test::Opened(*drive, {"ROOT.TXT"}), "root");
+    EXPECT_EQ(image_test::Opened(*drive, {"MANY", "FILE0100.DAT"}), "FILE0100.DAT");
+    image_test::WriteHostFile(damaged, Damaged(rootBytes, rootRecord, damage));
+    // The library's own reason, which differs with the damage, follows.
+    EXPECT_EQ(
+        Refusal(damaged).rfind(
+            damaged + ": not a readable ISO 9660 image (its root directory cannot be read", 0),
+        0u);
+  }
+  EXPECT_EQ(image_test::Opened(*dos::MakeImageDrive(sub), {"SUB", "FILE0041.DAT"}),
+            "in FILE0041.DAT");
 }
 
 }  // namespace

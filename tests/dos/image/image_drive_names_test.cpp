@@ -14,16 +14,7 @@ using dos::DosError;
 using dos::DosParts;
 using image_test::ImageKind;
 
-// Reads what an open file holds, in 128-byte pieces as the system reads.
-std::string ReadAll(dos::OpenFile& file) {
-  std::string bytes;
-  uint8_t buffer[128];
-  while (true) {
-    dos::ErrorOr<uint16_t> n = file.Read(buffer, sizeof buffer);
-    if (n.IsError() || n.Value() == 0) return bytes;
-    bytes.append(reinterpret_cast<const char*>(buffer), n.Value());
-  }
-}
+using image_test::ReadAll;
 
 class ImageNames : public testing::TestWithParam<ImageKind> {
  protected:
@@ -41,11 +32,7 @@ class ImageNames : public testing::TestWithParam<ImageKind> {
   }
 
   // The contents of the file, or the DOS error of the open.
-  std::string Open(const DosParts& parts) {
-    dos::ErrorOr<std::unique_ptr<dos::OpenFile>> file = drive_->Open(parts);
-    if (file.IsError()) return "error " + std::to_string(static_cast<int>(file.Error()));
-    return ReadAll(*file.Value());
-  }
+  std::string Open(const DosParts& parts) { return image_test::Opened(*drive_, parts); }
 
   image_test::TempFolder tree_;
   image_test::TempFolder folder_;
