@@ -197,6 +197,14 @@ UnpackedImage UnpackImage(const std::string& hostPath) {
     if (archive_filter_count(a.get()) < 2) break;  // no compression around it
     raw = true;
   }
+  // A compressed file's one entry is named as gunzip or unxz names what it writes: the file's
+  // name without its last extension (a name in the gzip header is not always there).
+  if (raw) {
+    const std::string base = hostPath.substr(hostPath.rfind('/') + 1);
+    files = {base.substr(0, base.rfind('.') == 0 || base.rfind('.') == std::string::npos
+                                ? base.size()
+                                : base.rfind('.'))};
+  }
   // A sheet is the image, and the other files hold its tracks; otherwise the one image file,
   // or the one file a compressed file holds, whatever its name.
   std::vector<std::string> images;
@@ -225,7 +233,7 @@ UnpackedImage UnpackImage(const std::string& hostPath) {
       if (archive_entry_pathname(entry) == nullptr ||
           (!raw && archive_entry_filetype(entry) != AE_IFREG))
         continue;
-      const std::string name = archive_entry_pathname(entry);
+      const std::string name = raw ? unpacked.name : archive_entry_pathname(entry);
       if (name == unpacked.name && unpacked.fd < 0) {
         unpacked.fd = UnpackEntry(a.get(), entry, hostPath, name);
       } else if (sheet && !EndsWithAny(name, kSheets) && unpacked.beside.count(name) == 0) {

@@ -4,18 +4,19 @@
 // output and its DOS calls.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
+#include <memory>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "support/command_run.h"
 #include "support/disc_images.h"
+#include "support/pty.h"
 
 namespace {
 
@@ -137,35 +138,61 @@ TEST_F(DumpRuns, WhatHoldsNoSingleImageIsAUsageErrorSayingWhy) {
   }
 }
 
-// A signal while the image is being unpacked ends the run as it would end any, and leaves
-// nothing in TMPDIR: the file unpacked into has no name.
-TEST_F(DumpRuns, ASignalWhileUnpackingLeavesNothingBehind) {
-  const std::string w = work_.Path();
-  const std::string big = Alone("big.iso") + "/big.iso";
-  fs::resize_file(big, 400u << 20);
-  ASSERT_TRUE(image_test::RunTool({"gzip", "-1", big}));
-  const std::string tmp = w + "/tmp";
-  fs::create_directories(tmp);
-  const std::string cwd = FreshDirectory();
-  const pid_t pid =
-      support::StartCatconv(cwd, {"--drive", "E=" + big + ".gz", "E"}, {"TMPDIR=" + tmp});
-  // The run has begun unpacking once it holds a file in TMPDIR.
-  bool unpacking = false;
-  for (int tries = 0; !unpacking && tries < 20000; ++tries) {
-    std::error_code error;
-    for (const fs::directory_entry& fd :
-         fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
-      std::error_code unreadable;
-      if (fs::read_symlink(fd.path(), unreadable).string().rfind(tmp + "/", 0) == 0)
-        unpacking = true;
+// A gzip file of `megabytes` megabytes of zeros, in members of one megabyte each (as gzip
+// concatenates them), made in a moment however large it is.
+void WriteZerosGz(const std::string& folder, const std::string& path, int megabytes) {
+  image_test::WriteHostFile(folder + "/mb", std::string(1 << 20, '\0'));
+  ASSERT_TRUE(image_test::RunTool({"gzip", "-9", folder + "/mb"}));
+  const std::string member = image_test::ReadHostFile(folder + "/mb.gz");
+  std::string all;
+  for (int m = 0; m < megabytes; ++m) all += member;
+  image_test::WriteHostFile(path, all);
+}
+
+// Runs the command at a terminal in cwd with TMPDIR=tmp, its files limited to `fileLimit`
+// bytes (0: no limit; past it a write fails as on a full disc).
+std::unique_ptr<support::PtyChild> StartAtTerminal(const std::string& cwd, const std::string& tmp,
+                                                   const std::string& drive, rlim_t fileLimit) {
+  return std::make_unique<support::PtyChild>([=] {
+    if (chdir(cwd.c_str()) != 0 || setenv("TMPDIR", tmp.c_str(), 1) != 0) return 127;
+    if (fileLimit != 0) {
+      signal(SIGXFSZ, SIG_IGN);
+      const rlimit limit{fileLimit, fileLimit};
+      setrlimit(RLIMIT_FSIZE, &limit);
     }
-    if (!unpacking) std::this_thread::sleep_for(std::chrono::microseconds(200));
-  }
-  EXPECT_TRUE(unpacking) << "the run was never seen unpacking";
-  kill(pid, SIGTERM);
-  const CommandOutcome run = support::FinishCatconv(pid, cwd);
-  EXPECT_EQ(run.status, 1000 + SIGTERM) << run;
+    execl(CATCONV_BINARY, CATCONV_BINARY, "--drive", ("E=" + drive).c_str(), "E", nullptr);
+    return 127;
+  });
+}
+
+// At a terminal, an unpacking that takes more than a second shows its progress; a signal
+// while it goes on ends the run as it would end any, and leaves nothing in TMPDIR: the file
+// unpacked into has no name.
+TEST_F(DumpRuns, ASignalWhileUnpackingLeavesNothingBehind) {
+  const std::string tmp = work_.Path("tmp");
+  fs::create_directories(tmp);
+  WriteZerosGz(work_.Path(), work_.Path("big.iso.gz"), 1024);
+  auto run = StartAtTerminal(FreshDirectory(), tmp, work_.Path("big.iso.gz"), 0);
+  const std::string shown =
+      run->ReadUntil("unpacking big.iso from " + work_.Path("big.iso.gz") + ": ", 30000);
+  EXPECT_NE(shown.find("unpacking big.iso from "), std::string::npos) << shown;
+  kill(run->Pid(), SIGTERM);
+  run->Wait();
+  EXPECT_EQ(run->Signal(), SIGTERM) << run->Output();
   EXPECT_TRUE(fs::is_empty(tmp)) << "TMPDIR holds " << fs::directory_iterator(tmp)->path();
+}
+
+TEST_F(DumpRuns, ATmpdirWithoutRoomIsAUsageError) {
+  const std::string tmp = work_.Path("tmp");
+  fs::create_directories(tmp);
+  WriteZerosGz(work_.Path(), work_.Path("big.iso.gz"), 8);
+  auto run = StartAtTerminal(FreshDirectory(), tmp, work_.Path("big.iso.gz"), 1 << 20);
+  EXPECT_EQ(run->Wait(), 2) << run->Output();
+  EXPECT_NE(run->Output().find("catconv: TMPDIR " + tmp + " has no room to unpack big.iso from " +
+                               work_.Path("big.iso.gz")),
+            std::string::npos)
+      << run->Output();
+  EXPECT_TRUE(fs::is_empty(tmp));
 }
 
 }  // namespace
