@@ -1,4 +1,5 @@
-// A whole run whose drive E is an ISO 9660 image made of the input: a medium nobody checked.
+// A whole run whose drive E is an ISO 9660 image, a cue sheet or a .toc sheet made of the input:
+// a medium nobody checked.
 // What is checked: tests/faults/fuzz_inputs.h.
 #include <cstdio>
 #include <cstdlib>

@@ -6,9 +6,6 @@
 
 #include <algorithm>
 #include <stdexcept>
-#include <string_view>
-
-#include "dos/media/file_extension.h"
 
 namespace dos {
 namespace {
@@ -26,9 +23,7 @@ void KeepFirstWarning(cdio_log_level_t level, const char* message) {
 
 bool CdioMedium::Reads(const std::string& hostPath) {
   struct stat st {};
-  if (stat(hostPath.c_str(), &st) == 0 && S_ISBLK(st.st_mode)) return true;
-  // The sheets are told by their names, as libcdio tells them.
-  return HasExtension(hostPath, ".cue") || HasExtension(hostPath, ".toc");
+  return stat(hostPath.c_str(), &st) == 0 && S_ISBLK(st.st_mode);
 }
 
 CdioMedium::CdioMedium(const std::string& hostPath) {
@@ -39,8 +34,12 @@ CdioMedium::CdioMedium(const std::string& hostPath) {
   firstWarning = nullptr;
   if (cdio_ == nullptr) {
     throw std::invalid_argument(hostPath + ": " +
-                                (warning.empty() ? "not a readable disc or sheet" : warning));
+                                (warning.empty() ? "not a readable disc" : warning));
   }
+  // A drive reads every session of its disc, and says where the last one starts (from the
+  // disc's table of contents): the file system there is the disc's, and it may point into the
+  // data tracks of the sessions before it.
+  bool found = false;
   const track_t firstTrack = cdio_get_first_track_num(cdio_);
   const track_t tracks = cdio_get_num_tracks(cdio_);
   for (track_t t = firstTrack; tracks != CDIO_INVALID_TRACK && t < firstTrack + tracks; ++t) {
@@ -49,12 +48,19 @@ CdioMedium::CdioMedium(const std::string& hostPath) {
     const lsn_t start = cdio_get_track_lsn(cdio_, t);
     const lsn_t last = cdio_get_track_last_lsn(cdio_, t);
     if (start == CDIO_INVALID_LSN || last == CDIO_INVALID_LSN || last < start) continue;
-    first_ = static_cast<uint32_t>(start);
+    if (!found) first_ = sessionStart_ = static_cast<uint32_t>(start);
     last_ = static_cast<uint32_t>(last);
-    return;
+    found = true;
   }
-  cdio_destroy(cdio_);
-  throw std::invalid_argument(hostPath + ": no data track");
+  if (!found) {
+    cdio_destroy(cdio_);
+    throw std::invalid_argument(hostPath + ": no data track");
+  }
+  lsn_t lastSession = CDIO_INVALID_LSN;
+  if (cdio_get_last_session(cdio_, &lastSession) == DRIVER_OP_SUCCESS &&
+      lastSession >= static_cast<lsn_t>(first_) && lastSession <= static_cast<lsn_t>(last_)) {
+    sessionStart_ = static_cast<uint32_t>(lastSession);
+  }
 }
 
 CdioMedium::~CdioMedium() {
@@ -62,9 +68,9 @@ CdioMedium::~CdioMedium() {
 }
 
 uint32_t CdioMedium::Read(uint64_t first, uint32_t count, uint8_t* out) {
-  // libcdio reads past the end of a track's file without complaint: the track's extent bounds
-  // what the medium gives.
-  if (first > last_) return 0;
+  // libcdio reads past the end of a track's file without complaint: the data tracks' extent
+  // bounds what the medium gives.
+  if (first < first_ || first > last_) return 0;
   const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(count, last_ - first + 1));
   if (cdio_read_data_sectors(cdio_, out, static_cast<lsn_t>(first), kSectorBytes, n) ==
       DRIVER_OP_SUCCESS) {

@@ -11,9 +11,11 @@
 #include "dos/media/archive_unpack.h"
 #include "dos/media/cdio_medium.h"
 #include "dos/media/companion_image.h"
+#include "dos/media/cue_sheet.h"
 #include "dos/media/file_extension.h"
 #include "dos/media/nero_medium.h"
 #include "dos/media/sector_file_medium.h"
+#include "dos/media/toc_sheet.h"
 
 namespace dos {
 namespace {
@@ -51,6 +53,9 @@ std::unique_ptr<Medium> OpenArchived(const std::string& hostPath) {
 }  // namespace
 
 std::unique_ptr<Medium> OpenMedium(const std::string& hostPath) {
+  // Sheets are told by their names, as the tools that write them name them.
+  if (HasExtension(hostPath, ".cue")) return OpenCueSheet(hostPath);
+  if (HasExtension(hostPath, ".toc")) return OpenTocSheet(hostPath);
   if (CdioMedium::Reads(hostPath)) return std::make_unique<CdioMedium>(hostPath);
   struct stat st {};
   if (stat(hostPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode))

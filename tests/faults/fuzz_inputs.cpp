@@ -106,10 +106,22 @@ std::string CollectionProblem(Sandbox& s, const uint8_t* data, size_t size) {
 }
 
 std::string ImageProblem(Sandbox& s, const uint8_t* data, size_t size) {
-  std::string image(16 * 2048, '\0');
-  image.append(reinterpret_cast<const char*>(data), size);
+  const std::string kSystemArea(16 * 2048, '\0');
+  const std::string input(reinterpret_cast<const char*>(data), size);
+  DiscInput disc;
+  const bool cue = input.rfind("#cue\n", 0) == 0, toc = input.rfind("#toc\n", 0) == 0;
+  if (cue || toc) {
+    // A sheet up to the first NUL byte, and after it the data file it may name, which like an
+    // image has the system area in front.
+    const size_t end = input.find('\0', 5);
+    disc.name = cue ? "IMAGE.CUE" : "IMAGE.TOC";
+    disc.bytes = input.substr(5, end == std::string::npos ? std::string::npos : end - 5);
+    if (end != std::string::npos) disc.dataFile = kSystemArea + input.substr(end + 1);
+  } else {
+    disc.bytes = kSystemArea + input;
+  }
   const RunInput c{" E", "", "", "", "5\r\n", "", ""};
-  const RunResult r = s.Run(c, &image);
+  const RunResult r = s.Run(c, &disc);
   if (r.refused) return "";  // not an image at all: the command says so and runs nothing
   return Contained(s, RunShapeProblem(r, c.tail));
 }

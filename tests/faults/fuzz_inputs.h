@@ -19,7 +19,9 @@ std::string TextReadingProblem(Sandbox& s, const uint8_t* data, size_t size);
 // A collection cut from the input (CutCollection), with its faults.
 std::string CollectionProblem(Sandbox& s, const uint8_t* data, size_t size);
 // Drive E an ISO 9660 image of the input from its sector 16 on (the 32 KiB system area in
-// front holds nothing a reader looks at).
+// front holds nothing a reader looks at); or, for an input that opens with "#cue\n" or
+// "#toc\n", a sheet of that kind made of what follows up to a NUL byte, beside a data file
+// D.BIN of the rest (from its sector 16 on, as an image).
 std::string ImageProblem(Sandbox& s, const uint8_t* data, size_t size);
 // A collection cut from the input, run on a terminal with its keys typed.
 std::string TerminalProblem(Sandbox& s, const uint8_t* data, size_t size);

@@ -70,9 +70,9 @@ Sandbox::Sandbox() : dir_("fuzz", support::kInMemory), root_(dir_.Path()) {
 
 Sandbox::~Sandbox() = default;
 
-dos::MachineConfig Sandbox::Prepare(const RunInput& c, const std::string* image) {
+dos::MachineConfig Sandbox::Prepare(const RunInput& c, const DiscInput* disc) {
   const std::string medium = deepest_ + "/medium", current = deepest_ + "/current";
-  Clean(medium, {"DIR", "A.DIR", "b.dir", "IMAGE.ISO"});
+  Clean(medium, {"DIR", "A.DIR", "b.dir"});
   Clean(current, {"malvorin.dat"});
   WriteHostFile(medium + "/DIR", c.list);
   WriteHostFile(medium + "/A.DIR", c.first);
@@ -81,9 +81,10 @@ dos::MachineConfig Sandbox::Prepare(const RunInput& c, const std::string* image)
   dos::MachineConfig config;
   config.drives['C'] = current;
   config.drives['E'] = medium;
-  if (image) {
-    WriteHostFile(medium + "/IMAGE.ISO", *image);
-    config.drives['E'] = medium + "/IMAGE.ISO";
+  if (disc) {
+    WriteHostFile(medium + "/" + disc->name, disc->bytes);
+    WriteHostFile(medium + "/D.BIN", disc->dataFile);
+    config.drives['E'] = medium + "/" + disc->name;
   }
   config.commandTail = c.tail.substr(0, dos::kMaxCommandTail);
   static constexpr uint8_t kFailing[] = {0x3C, 0x3D, 0x3E, 0x3F, 0x40, 0x42, 0x48, 0x4A};
@@ -120,8 +121,8 @@ void Sandbox::Execute(const dos::MachineConfig& config, RunResult& r) {
   r.err = ReadHostFile(root_ + "/stderr");
 }
 
-RunResult Sandbox::Run(const RunInput& c, const std::string* image) {
-  dos::MachineConfig config = Prepare(c, image);
+RunResult Sandbox::Run(const RunInput& c, const DiscInput* disc) {
+  dos::MachineConfig config = Prepare(c, disc);
   WriteHostFile(root_ + "/stdin", "");
   config.hostStdin = Reopen(root_ + "/stdin", O_RDONLY);
   config.hostStdout = Reopen(root_ + "/stdout", O_WRONLY | O_CREAT | O_TRUNC);

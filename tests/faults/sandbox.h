@@ -25,6 +25,14 @@ struct RunInput {
   std::string faults;
 };
 
+// A disc as drive E: the file given as the drive (an image, or a sheet) and the data file beside
+// it that a sheet may name.
+struct DiscInput {
+  std::string name = "IMAGE.ISO";  // IMAGE.CUE or IMAGE.TOC for a sheet
+  std::string bytes;
+  std::string dataFile;  // D.BIN
+};
+
 struct RunResult {
   bool refused = false;  // the machine could not be built: no run
   // A write is failed on purpose; it may be one of the report's own, whose results nobody
@@ -42,9 +50,9 @@ class Sandbox {
   Sandbox(const Sandbox&) = delete;
   Sandbox& operator=(const Sandbox&) = delete;
 
-  // Standard input is an empty disk file, so no question is ever asked. With an image, drive
-  // E is that ISO 9660 image instead of the medium directory of list and catalogues.
-  RunResult Run(const RunInput& c, const std::string* image = nullptr);
+  // Standard input is an empty disk file, so no question is ever asked. With a disc, drive E
+  // is that disc instead of the medium directory of list and catalogues.
+  RunResult Run(const RunInput& c, const DiscInput* disc = nullptr);
   // Standard input and output are a pseudo-terminal with the keys typed ahead, then a Ctrl-C,
   // which ends the run if it asks for more: every question is asked and none waits.
   RunResult RunOnTerminal(const RunInput& c);
@@ -54,7 +62,7 @@ class Sandbox {
   bool Contained() const;
 
  private:
-  dos::MachineConfig Prepare(const RunInput& c, const std::string* image);
+  dos::MachineConfig Prepare(const RunInput& c, const DiscInput* disc);
   void Execute(const dos::MachineConfig& config, RunResult& r);
 
   support::TempDir dir_;

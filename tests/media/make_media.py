@@ -19,8 +19,20 @@ wrote:
                                                  subchannel)
   make_media.py extents IMAGE.iso NAME BYTES     the root's file NAME recorded as extents of
                                                  BYTES each (a multiple of 2048), in place
+  make_media.py sheet SHEET.cue [OPTION...] TRACK...
+      a cue sheet and the files of its tracks. A TRACK is MODE=IMAGE.iso (a data track of the
+      image's sectors, MODE one of 1/2048 1/2352 2/2336 2/2352), audio=N (N sectors of audio),
+      or "session" (the tracks after it are the next session's). Options: --per-track (a file
+      a track, "STEM (Track N).bin", else one "STEM.bin"), --stem STEM (the files' stem, else
+      the sheet's), --lower (keywords in lower case), --bom (a byte order mark first),
+      --postgap N (N sectors of postgap after each data track), --pregap (audio tracks after
+      the first keep a 150-sector INDEX 00 in their file)
+  make_media.py toc SHEET.toc MODE IMAGE.iso [--read-cd]
+      a cdrdao sheet and its data file: MODE is MODE1, MODE1_RAW, MODE2_FORM1 or MODE2_RAW;
+      --read-cd writes the data file's length after its name, as cdrdao read-cd does
 
-MODE is 1 (MODE1/2352) or 2 (MODE2/2352, form 1). A raw sector is the 12-byte sync pattern,
+
+For cue, raw and nrg, MODE is 1 (MODE1/2352) or 2 (MODE2/2352, form 1). A raw sector is the 12-byte sync pattern,
 the header (minute, second, frame in BCD, mode), for mode 2 the 8-byte subheader, the 2048
 data bytes, and the EDC/ECC bytes; readers do not check those, so they are left zero here.
 """
@@ -51,14 +63,22 @@ def raw_sector(lba, data, mode):
     return sector
 
 
-def write_raw(iso, out, mode, size=RAW):
-    with open(iso, "rb") as src, open(out, "wb") as dst:
+def sectors_of(iso, mode, size=RAW):
+    """The image's sectors as a track of MODE with SIZE-byte sectors holds them: 2048 (the data
+    as it is), 2352 (raw), 2448 (raw, then 96 subchannel bytes) or 2336 (mode 2 without sync
+    and header)."""
+    with open(iso, "rb") as src:
         lba = 0
         while True:
             data = src.read(SECTOR)
             if not data:
                 break
-            sector = raw_sector(lba, data.ljust(SECTOR, b"\x00"), mode)
+            data = data.ljust(SECTOR, b"\x00")
+            lba += 1
+            if size == SECTOR:
+                yield data
+                continue
+            sector = raw_sector(lba - 1, data, mode)
             if size == RAW + 96:
                 # The subchannel, left zero here: readers of the data skip it.
                 sector += b"\x00" * 96
@@ -67,8 +87,13 @@ def write_raw(iso, out, mode, size=RAW):
                 sector = sector[16:]
             else:
                 assert size == RAW
+            yield sector
+
+
+def write_raw(iso, out, mode, size=RAW):
+    with open(out, "wb") as dst:
+        for sector in sectors_of(iso, mode, size):
             dst.write(sector)
-            lba += 1
 
 
 def chunk(ident, body):
@@ -149,6 +174,94 @@ def write_cue(iso, sheet, mode):
         cue.write("    INDEX 01 00:00:00\n")
 
 
+def write_sheet(sheet, args):
+    stem, per_track, lower, bom, postgap, pregap = None, False, False, False, 0, False
+    tracks, session, sessions = [], 1, False
+    args = list(args)
+    while args:
+        a = args.pop(0)
+        if a == "--per-track":
+            per_track = True
+        elif a == "--stem":
+            stem = args.pop(0)
+        elif a == "--lower":
+            lower = True
+        elif a == "--bom":
+            bom = True
+        elif a == "--postgap":
+            postgap = int(args.pop(0))
+        elif a == "--pregap":
+            pregap = True
+        elif a == "session":
+            session += 1
+            sessions = True
+        else:
+            kind, value = a.split("=", 1)
+            tracks.append((kind, value, session))
+    folder = os.path.dirname(sheet)
+    stem = stem or os.path.splitext(os.path.basename(sheet))[0]
+    lines, files, current, lba, last_session = [], {}, None, 0, 0
+
+    def msf(n):
+        return "%02d:%02d:%02d" % (n // 4500, n // 75 % 60, n % 75)
+
+    for number, (kind, value, session) in enumerate(tracks, 1):
+        name = "%s (Track %d).bin" % (stem, number) if per_track else stem + ".bin"
+        if name != current:
+            current = name
+            files[name] = open(os.path.join(folder, name), "wb")
+            lines.append('FILE "%s" BINARY' % name)
+            at = 0
+        if sessions and session != last_session:
+            lines.append("REM SESSION %02d" % session)
+            last_session = session
+        out = files[name]
+        if kind == "audio":
+            lines.append("  TRACK %02d AUDIO" % number)
+            if pregap and number > 1:
+                lines.append("    INDEX 00 %s" % msf(at))
+                out.write(b"\x00" * RAW * 150)
+                at += 150
+            lines.append("    INDEX 01 %s" % msf(at))
+            out.write(bytes(range(256)) * (int(value) * RAW // 256) + b"\x5a" * (int(value) * RAW % 256))
+            at += int(value)
+        else:
+            lines.append("  TRACK %02d MODE%s" % (number, kind))
+            lines.append("    INDEX 01 %s" % msf(at))
+            for sector in sectors_of(value, int(kind[0]), int(kind[2:])):
+                out.write(sector)
+                at += 1
+            if postgap:
+                lines.append("    POSTGAP %s" % msf(postgap))
+    for f in files.values():
+        f.close()
+    text = "\r\n".join(lines) + "\r\n"
+    if lower:
+        text = "\r\n".join(
+            " ".join(w.lower() if not w.startswith('"') else w for w in line.split(" "))
+            if not line.lstrip().startswith("FILE") else line.replace("FILE", "file").replace("BINARY", "binary")
+            for line in text.split("\r\n"))
+    with open(sheet, "wb") as f:
+        f.write((b"\xef\xbb\xbf" if bom else b"") + text.encode())
+
+
+def write_toc(sheet, mode, iso, read_cd):
+    form = {"MODE1": (1, SECTOR), "MODE1_RAW": (1, RAW), "MODE2_FORM1": (2, SECTOR),
+            "MODE2_RAW": (2, RAW)}[mode]
+    data = os.path.splitext(sheet)[0] + ".bin"
+    count = 0
+    with open(data, "wb") as out:
+        for sector in sectors_of(iso, *form):
+            out.write(sector)
+            count += 1
+    length = " %02d:%02d:%02d" % (count // 4500, count // 75 % 60, count % 75) if read_cd else ""
+    with open(sheet, "w") as toc:
+        toc.write("CD_ROM%s\n\n// Track 1\nTRACK %s\nNO COPY\nDATAFILE \"%s\"%s"
+                  " // length in bytes: %d\n\n"
+                  % ("_XA" if mode.startswith("MODE2") else "", mode, os.path.basename(data),
+                     length, count * len(next(sectors_of(iso, *form)))))
+
+
 def both_endian(n):
     return struct.pack("<I", n) + struct.pack(">I", n)
 
@@ -206,6 +319,10 @@ def main(args):
         write_mds(args[1], args[2])
     elif len(args) == 4 and args[0] == "extents":
         split_extents(args[1], args[2], int(args[3]))
+    elif len(args) >= 3 and args[0] == "sheet":
+        write_sheet(args[1], args[2:])
+    elif len(args) in (4, 5) and args[0] == "toc":
+        write_toc(args[1], args[2], args[3], args[4:] == ["--read-cd"])
     else:
         sys.exit(__doc__)
 

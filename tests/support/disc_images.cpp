@@ -51,6 +51,12 @@ bool HaveXorriso() {
   return have;
 }
 
+void WriteSampleCatalogues(const support::TempDir& tree) {
+  tree.Write("pictures.dir", "1 \\PICS\\A.PCX\r\n5  \\PICS\\B.PCX\r\n-3\t\\PICS\\C.PCX\r\n");
+  tree.Write("Sounds.Dir", "7 \\SND\\X.VOC\r\n72 \\SND\\Y.VOC\r\n\x1A");
+  tree.Write("Sub/Texts.Dir", "2 \\TXT\\README.TXT\r\n");
+}
+
 bool BuildImage(const std::string& treePath, ImageKind kind, const std::string& imagePath) {
   // xorriso would add a session to an image that is already there.
   std::error_code ignored;

@@ -27,6 +27,10 @@ class TempFolder : public support::TempDir {
   TempFolder() : TempDir("image") {}
 };
 
+// Writes the collection the whole runs convert into tree: catalogue names in lower and mixed
+// case on the medium, one in a subdirectory (its list, DIR, is each test's own).
+void WriteSampleCatalogues(const support::TempDir& tree);
+
 // Builds an image of the tree at treePath into imagePath; false when xorriso fails.
 bool BuildImage(const std::string& treePath, ImageKind kind, const std::string& imagePath);
 // Runs a program found on the PATH with its output discarded; true for exit status 0.

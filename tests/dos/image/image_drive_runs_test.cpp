@@ -25,10 +25,7 @@ class ImageRuns : public testing::Test {
   void SetUp() override {
     if (!image_test::HaveXorriso()) GTEST_SKIP() << image_test::kNoXorriso;
     ASSERT_TRUE(fs::exists(CATCONV_BINARY)) << CATCONV_BINARY << " is not built";
-    // Catalogue names in lower and mixed case on the medium, one in a subdirectory.
-    tree_.Write("pictures.dir", "1 \\PICS\\A.PCX\r\n5  \\PICS\\B.PCX\r\n-3\t\\PICS\\C.PCX\r\n");
-    tree_.Write("Sounds.Dir", "7 \\SND\\X.VOC\r\n72 \\SND\\Y.VOC\r\n\x1A");
-    tree_.Write("Sub/Texts.Dir", "2 \\TXT\\README.TXT\r\n");
+    image_test::WriteSampleCatalogues(tree_);
   }
 
   // A fresh current directory: the exemption list and the folder the subdirectory's copy

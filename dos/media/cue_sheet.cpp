@@ -1,0 +1,197 @@
+#include "dos/media/cue_sheet.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+#include <vector>
+
+#include "dos/media/sheet_medium.h"
+
+extern "C" {
+#include <libcue.h>
+}
+
+namespace dos {
+namespace {
+
+constexpr long kMostFrames = long{99} * 60 * 75;
+
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\r';
+}
+
+void UpperCase(std::string& text, size_t from, size_t to) {
+  for (size_t i = from; i < to; ++i)
+    text[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[i])));
+}
+
+// The sheet as libcue takes it, and the session of each of its tracks. libcue knows its
+// keywords in capitals only and takes a byte order mark for characters it does not know, while
+// writers of sheets differ in both; so the copy has no byte order mark and its keywords (a
+// line's first word, a FILE line's type, a TRACK line's mode) in capitals, and is otherwise
+// the sheet. libcue keeps no REM SESSION, so the sessions are taken here.
+struct Normalised {
+  std::string text;
+  std::vector<int> sessions;  // one a TRACK line
+};
+
+Normalised Normalise(std::string sheet) {
+  Normalised n;
+  if (sheet.compare(0, 3, "\xEF\xBB\xBF") == 0) sheet.erase(0, 3);
+  int session = 1;
+  size_t line = 0;
+  while (line < sheet.size()) {
+    size_t end = sheet.find('\n', line);
+    if (end == std::string::npos) end = sheet.size();
+    // The line's words, up to the first quoted one.
+    std::vector<std::pair<size_t, size_t>> words;
+    size_t at = line;
+    while (at < end) {
+      while (at < end && IsBlank(sheet[at])) ++at;
+      if (at == end) break;
+      const size_t from = at;
+      if (sheet[at] == '"') {
+        const size_t close = sheet.find('"', at + 1);
+        at = close == std::string::npos || close > end ? end : close + 1;
+      } else {
+        while (at < end && !IsBlank(sheet[at])) ++at;
+      }
+      words.emplace_back(from, at);
+    }
+    auto word = [&](size_t i) {
+      return sheet.substr(words[i].first, words[i].second - words[i].first);
+    };
+    if (!words.empty()) {
+      UpperCase(sheet, words[0].first, words[0].second);
+      const std::string keyword = word(0);
+      if (keyword == "FILE" && words.size() >= 3) {
+        UpperCase(sheet, words.back().first, words.back().second);
+      } else if (keyword == "TRACK") {
+        if (words.size() >= 3) UpperCase(sheet, words[2].first, words[2].second);
+        n.sessions.push_back(session);
+      } else if (keyword == "REM" && words.size() >= 3) {
+        std::string what = word(1);
+        UpperCase(what, 0, what.size());
+        if (what == "SESSION") session = std::atoi(word(2).c_str());
+      }
+    }
+    line = end + 1;
+  }
+  n.text = std::move(sheet);
+  return n;
+}
+
+// libcue reports what it cannot parse on standard error, which belongs to the program: while it
+// parses, its reports go to a memory file, and the first is kept as the reason.
+Cd* Parse(const std::string& text, std::string& report) {
+  const int memory = memfd_create("libcue reports", MFD_CLOEXEC);
+  const int saved = memory < 0 ? -1 : dup(2);
+  if (saved >= 0) {
+    std::fflush(stderr);
+    dup2(memory, 2);
+  }
+  Cd* cd = cue_parse_string(text.c_str());
+  if (saved >= 0) {
+    std::fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    char first[200] = {};
+    const ssize_t got = pread(memory, first, sizeof first - 1, 0);
+    report.assign(first, got > 0 ? static_cast<size_t>(got) : 0);
+    report = report.substr(0, report.find('\n'));
+  }
+  if (memory >= 0) close(memory);
+  return cd;
+}
+
+// How a track's sectors lie in its file, for each mode a sheet names; false for sectors that
+// hold no 2048-byte data (audio, mode 2 form 2).
+bool LayoutOf(TrackMode mode, SectorLayout& layout) {
+  switch (mode) {
+    case MODE_MODE1:
+    case MODE_MODE2_FORM1:
+      layout = {2048, 0};
+      return true;
+    case MODE_MODE1_RAW:
+      layout = {2352, 16};  // after the sync pattern and the header
+      return true;
+    case MODE_MODE2:
+      layout = {2336, 8};  // after the subheader
+      return true;
+    case MODE_MODE2_RAW:
+      layout = {2352, 24};  // after the sync pattern, the header and the subheader
+      return true;
+    case MODE_MODE2_FORM2:
+      layout = {2324, 0};
+      return false;
+    case MODE_MODE2_FORM_MIX:
+      layout = {2332, 0};
+      return false;
+    case MODE_AUDIO:
+      break;
+  }
+  layout = {2352, 0};
+  return false;
+}
+
+}  // namespace
+
+std::unique_ptr<Medium> OpenCueSheet(const std::string& sheetPath) {
+  auto fail = [&](const std::string& reason) {
+    throw std::invalid_argument(sheetPath + ": " + reason);
+  };
+  std::string bytes = ReadSheet(sheetPath);
+  if (bytes.find('\0') != std::string::npos) fail("not a cue sheet (it holds a NUL byte)");
+  const Normalised normalised = Normalise(std::move(bytes));
+
+  std::string report;
+  Cd* cd = Parse(normalised.text, report);
+  if (cd == nullptr) fail("not a readable cue sheet (libcue: " + report + ")");
+  const std::unique_ptr<Cd, void (*)(Cd*)> held(cd, cd_delete);
+  const int tracks = cd_get_ntrack(cd);
+  if (tracks <= 0 || static_cast<size_t>(tracks) != normalised.sessions.size())
+    fail("not a readable cue sheet (libcue: its tracks cannot be read)");
+
+  Sheet sheet;
+  // Where the track before ended in its file: the frame of its INDEX 01, that frame's byte, and
+  // the bytes of its sectors, by which the frames after it are counted until the next track.
+  long frame = 0;
+  uint64_t byte = 0;
+  uint32_t stride = 0;
+  for (int i = 1; i <= tracks; ++i) {
+    const Track* track = cd_get_track(cd, i);
+    const char* name = track_get_filename(track);
+    if (name == nullptr) fail("track " + std::to_string(i) + " has no FILE");
+    SheetTrack t;
+    t.data = LayoutOf(track_get_mode(track), t.layout);
+    t.session = normalised.sessions[static_cast<size_t>(i - 1)];
+    if (sheet.files.empty() || sheet.files.back().named != name) {
+      sheet.files.push_back({name, PathBesideSheet(sheetPath, name)});
+      frame = 0;
+      byte = 0;
+      stride = t.layout.stride;
+    }
+    t.file = sheet.files.size() - 1;
+    const long one = track_get_index(track, 1);
+    const long zero = track_get_index(track, 0) >= 0 ? track_get_index(track, 0) : one;
+    if (one < 0 || one > kMostFrames || zero > one || zero < frame)
+      fail("track " + std::to_string(i) + " has its INDEX 01 out of place");
+    t.pregapAt = byte + static_cast<uint64_t>(zero - frame) * stride;
+    t.indexOneAt = t.pregapAt + static_cast<uint64_t>(one - zero) * t.layout.stride;
+    // libcue gives a pregap that the file holds (INDEX 00) as one too: only PREGAP is silent.
+    const long pregap = track_get_zero_pre(track), postgap = track_get_zero_post(track);
+    if (track_get_index(track, 0) < 0 && pregap > 0) t.silentPregap = static_cast<uint64_t>(pregap);
+    if (postgap > 0) t.silentPostgap = static_cast<uint64_t>(postgap);
+    frame = one;
+    byte = t.indexOneAt;
+    stride = t.layout.stride;
+    sheet.tracks.push_back(t);
+  }
+  return OpenSheetMedium(sheetPath, sheet);
+}
+
+}  // namespace dos

@@ -1,0 +1,15 @@
+#pragma once
+// Cue sheets, read by libcue (Debian: libcue-dev): the tracks and the files that hold them,
+// from the sheet's FILE lines, and the sessions from its REM SESSION lines.
+#include <memory>
+#include <string>
+
+#include "dos/media/medium.h"
+
+namespace dos {
+
+// The medium of the cue sheet at sheetPath. Throws std::invalid_argument with a one-line reason
+// when the sheet cannot be read or names a file that cannot be opened.
+std::unique_ptr<Medium> OpenCueSheet(const std::string& sheetPath);
+
+}  // namespace dos

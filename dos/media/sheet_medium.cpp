@@ -1,0 +1,146 @@
+#include "dos/media/sheet_medium.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+namespace dos {
+namespace {
+
+// The gaps between sessions that no dump holds: the lead-out of the session before (90 seconds
+// after the first, 30 after each later one) and the lead-in of the next (60 seconds); the next
+// session's first track then has its pregap, 2 seconds unless the sheet says otherwise.
+constexpr uint64_t kFirstLeadOut = 6750;
+constexpr uint64_t kLaterLeadOut = 2250;
+constexpr uint64_t kLeadIn = 4500;
+constexpr uint64_t kSessionPregap = 150;
+
+// A sheet is a few lines a track; anything far larger is not one.
+constexpr size_t kMostSheetBytes = 1 << 20;
+
+// A disc of more sectors than this is none (99 minutes at 75 sectors a second).
+constexpr uint64_t kMostSectors = uint64_t{99} * 60 * 75;
+
+// The sheet's data tracks at their addresses on the disc, each read as a file of sectors.
+class SheetMedium : public Medium {
+ public:
+  SheetMedium(std::vector<std::unique_ptr<SectorFileMedium>> tracks, uint32_t sessionStart)
+      : tracks_(std::move(tracks)), sessionStart_(sessionStart) {}
+
+  uint32_t Read(uint64_t first, uint32_t count, uint8_t* out) override {
+    // A track gives nothing outside its own sectors.
+    for (const auto& track : tracks_) {
+      const uint32_t got = track->Read(first, count, out);
+      if (got > 0) return got;
+    }
+    return 0;
+  }
+  uint32_t SessionStart() const override { return sessionStart_; }
+
+ private:
+  std::vector<std::unique_ptr<SectorFileMedium>> tracks_;
+  uint32_t sessionStart_;
+};
+
+}  // namespace
+
+std::string ReadSheet(const std::string& sheetPath) {
+  const int fd = open(sheetPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  struct stat st {};
+  if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const std::string why = fd < 0 ? std::strerror(errno) : "not a regular file";
+    if (fd >= 0) close(fd);
+    throw std::invalid_argument(sheetPath + ": " + why);
+  }
+  std::string text(kMostSheetBytes + 1, '\0');
+  text.resize(ReadFileAt(fd, reinterpret_cast<uint8_t*>(text.data()), text.size(), 0));
+  close(fd);
+  if (text.size() > kMostSheetBytes)
+    throw std::invalid_argument(sheetPath + ": too large for a sheet");
+  return text;
+}
+
+std::string PathBesideSheet(const std::string& sheetPath, const std::string& named) {
+  if (!named.empty() && named[0] == '/') return named;
+  const size_t slash = sheetPath.rfind('/');
+  return slash == std::string::npos ? named : sheetPath.substr(0, slash + 1) + named;
+}
+
+std::unique_ptr<Medium> OpenSheetMedium(const std::string& sheetPath, const Sheet& sheet) {
+  std::vector<int> fds;
+  std::vector<uint64_t> sizes;
+  auto fail = [&](const std::string& reason) {
+    for (int fd : fds) close(fd);
+    throw std::invalid_argument(sheetPath + ": " + reason);
+  };
+  for (const Sheet::File& file : sheet.files) {
+    // A FIFO or a device that a sheet names must not hold the open: it is refused after it.
+    const int fd = open(file.hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    struct stat st {};
+    if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      const std::string why = fd < 0 ? std::strerror(errno) : "not a regular file";
+      if (fd >= 0) close(fd);
+      fail(file.named + ": " + why);
+    }
+    fds.push_back(fd);
+    sizes.push_back(static_cast<uint64_t>(st.st_size));
+  }
+  if (sheet.tracks.empty()) fail("no track");
+
+  // The data tracks, each with its own descriptor of its file.
+  std::vector<std::unique_ptr<SectorFileMedium>> extents;
+  uint64_t sessionStart = 0;
+  int dataSession = 0;
+  uint64_t discEnd = 0;  // the sector after the track before, with its postgap
+  for (size_t i = 0; i < sheet.tracks.size(); ++i) {
+    const SheetTrack& t = sheet.tracks[i];
+    const std::string which = "track " + std::to_string(i + 1);
+    if (t.file >= fds.size()) fail(which + " has no file");
+    // kToFileEnd, like any end past the file's, is the file's end.
+    uint64_t end = t.endAt;
+    if (end == SheetTrack::kToNext) {
+      end = i + 1 < sheet.tracks.size() && sheet.tracks[i + 1].file == t.file
+                ? sheet.tracks[i + 1].pregapAt
+                : sizes[t.file];
+    }
+    end = std::min(end, sizes[t.file]);
+    if (t.layout.stride == 0 || t.pregapAt > t.indexOneAt || t.indexOneAt > end)
+      fail(which + " lies outside its file " + sheet.files[t.file].named);
+    const uint64_t heldPregap = (t.indexOneAt - t.pregapAt) / t.layout.stride;
+    const uint64_t sectors = (end - t.indexOneAt) / t.layout.stride;
+    if (t.silentPregap > kMostSectors || t.silentPostgap > kMostSectors || sectors > kMostSectors)
+      fail(which + " is longer than a disc");
+    uint64_t start = 0;
+    if (i > 0 && t.session != sheet.tracks[i - 1].session) {
+      const uint64_t pregap = t.silentPregap + heldPregap;
+      start =
+          discEnd +
+          (sheet.tracks[i - 1].session == sheet.tracks[0].session ? kFirstLeadOut : kLaterLeadOut) +
+          kLeadIn + (pregap == 0 ? kSessionPregap : pregap);
+    } else if (i > 0) {
+      start = discEnd + t.silentPregap + heldPregap;
+    }
+    discEnd = start + sectors + t.silentPostgap;
+    if (discEnd > kMostSectors) fail(which + " ends past the end of a disc");
+    if (!t.data) continue;
+    const int fd = dup(fds[t.file]);
+    if (fd < 0) fail(sheet.files[t.file].named + ": " + std::strerror(errno));
+    extents.push_back(std::make_unique<SectorFileMedium>(
+        fd, t.layout, TrackPlace{t.indexOneAt, sectors, static_cast<uint32_t>(start)}));
+    // The file system is the last session's: the one that its first data track opens.
+    if (t.session > dataSession) {
+      dataSession = t.session;
+      sessionStart = start;
+    }
+  }
+  if (extents.empty()) fail("no data track");
+  for (int fd : fds) close(fd);
+  return std::make_unique<SheetMedium>(std::move(extents), static_cast<uint32_t>(sessionStart));
+}
+
+}  // namespace dos

@@ -1,0 +1,56 @@
+#pragma once
+// A disc described by a sheet (a cue sheet, a cdrdao .toc) beside the files that hold its
+// tracks: the sheet says where each track lies in which file; the disc's addresses follow from
+// the tracks in their order, with the gaps the files leave out (PREGAP, POSTGAP, and between
+// sessions the lead-out, the lead-in and the next session's pregap). Every data track of every
+// session can be read at its address on the disc, as a drive reads it: a later session's file
+// system points into the earlier ones. Nothing the sheet does not name is opened.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dos/media/medium.h"
+#include "dos/media/sector_file_medium.h"
+
+namespace dos {
+
+struct SheetTrack {
+  size_t file = 0;          // which of the sheet's files holds it
+  uint64_t pregapAt = 0;    // the byte of its first sector there (INDEX 00, else INDEX 01)
+  uint64_t indexOneAt = 0;  // the byte of its INDEX 01 there
+  // The byte after its last sector; kToNext: where the next track of the same file starts, or
+  // the file's end.
+  static constexpr uint64_t kToNext = UINT64_MAX;
+  static constexpr uint64_t kToFileEnd = UINT64_MAX - 1;
+  uint64_t endAt = kToNext;
+  uint64_t silentPregap = 0;   // sectors before it on the disc that no file holds
+  uint64_t silentPostgap = 0;  // and after it
+  SectorLayout layout;         // its sectors in the file
+  bool data = false;           // audio otherwise, which the medium never gives
+  int session = 1;
+};
+
+struct Sheet {
+  struct File {
+    std::string named;     // as the sheet names it, for messages
+    std::string hostPath;  // found from the sheet's folder
+  };
+  std::vector<File> files;
+  std::vector<SheetTrack> tracks;
+};
+
+// The medium of the sheet at sheetPath. Throws std::invalid_argument with a one-line reason
+// ("SHEET: NAMED: No such file or directory") when a file it names cannot be opened, or the
+// tracks do not fit their files.
+std::unique_ptr<Medium> OpenSheetMedium(const std::string& sheetPath, const Sheet& sheet);
+
+// The text of the sheet at sheetPath; throws std::invalid_argument with a one-line reason when
+// it cannot be read or is far too large for a sheet.
+std::string ReadSheet(const std::string& sheetPath);
+
+// The host path of a file that a sheet at sheetPath names: relative names are taken from the
+// sheet's folder.
+std::string PathBesideSheet(const std::string& sheetPath, const std::string& named);
+
+}  // namespace dos

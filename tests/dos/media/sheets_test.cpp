@@ -1,0 +1,218 @@
+// Dumps as the tools that write them leave them, cue sheets and cdrdao .toc sheets with their
+// data files, each converted by the real command exactly as the folder the disc was made from:
+// its status, its copies, its output and its DOS calls.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/command_run.h"
+#include "support/disc_images.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using support::CommandOutcome;
+
+class Sheets : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!image_test::HaveXorriso()) GTEST_SKIP() << image_test::kNoXorriso;
+    ASSERT_TRUE(fs::exists(CATCONV_BINARY)) << CATCONV_BINARY << " is not built";
+    image_test::WriteSampleCatalogues(tree_);
+    tree_.Write("DIR", "PICTURES.DIR\r\nsounds.dir\r\nSUB\\TEXTS.DIR\r\n");
+  }
+
+  // The run on drive E, in a fresh current directory, with its trace.
+  CommandOutcome Run(const std::string& drive, std::string* trace = nullptr) {
+    const std::string cwd = work_.Path() + "/run" + std::to_string(++runs_);
+    fs::create_directories(cwd + "/SUB");
+    image_test::WriteHostFile(cwd + "/malvorin.dat", "5\r\n");
+    CommandOutcome outcome =
+        support::RunCatconv(cwd, {"--trace", cwd + ".trace", "--drive", "E=" + drive, "E"});
+    if (trace != nullptr) *trace = image_test::ReadHostFile(cwd + ".trace");
+    return outcome;
+  }
+
+  // Every medium against the folder's run: the same status, copies, output and DOS calls.
+  void ExpectLikeFolder(const std::string& folder,
+                        const std::vector<std::pair<std::string, std::string>>& media) {
+    std::string folderTrace;
+    const CommandOutcome expected = Run(folder, &folderTrace);
+    ASSERT_EQ(expected.status, 0) << expected;
+    for (const auto& [what, path] : media) {
+      std::string trace;
+      EXPECT_EQ(Run(path, &trace), expected) << what;
+      EXPECT_TRUE(trace == folderTrace) << what << "\n" << trace;
+    }
+  }
+
+  std::string Image(const std::string& name, const support::TempDir& tree) {
+    const std::string iso = work_.Path(name);
+    EXPECT_TRUE(image_test::BuildImage(tree.Path(), image_test::ImageKind::kRockRidge, iso));
+    return iso;
+  }
+
+  image_test::TempFolder tree_, work_;
+  int runs_ = 0;
+};
+
+// An image written without padding ends with its last file's last sector, which a sheet's data
+// track must give like every other: the catalogue lying there converts.
+TEST_F(Sheets, TheLastSectorOfADataTrackIsRead) {
+  tree_.Write("Z.DIR", std::string(3000, ' ') + "9 \\LAST\\ONE.DAT\r\n");
+  tree_.Write("DIR", "Z.DIR\r\n");
+  const std::string iso = work_.Path("bare.iso");
+  ASSERT_TRUE(image_test::RunTool({"xorriso", "-report_about", "SORRY", "-outdev", iso,
+                                   "-padding", "0", "-map", tree_.Path(), "/"}));
+  // xorriso still rounds the image up with zeros: they go, so that the catalogue ends it.
+  const std::string bytes = image_test::ReadHostFile(iso);
+  const size_t last = bytes.rfind("ONE.DAT");
+  ASSERT_NE(last, std::string::npos);
+  image_test::WriteHostFile(iso, bytes.substr(0, (last / 2048 + 1) * 2048));
+  std::vector<std::pair<std::string, std::string>> media;
+  for (const char* form : {"1/2352", "2/2352", "1/2048", "2/2336"}) {
+    const std::string sheet = work_.Path(std::string("last") + form[0] + form[2] + ".cue");
+    ASSERT_TRUE(image_test::MakeMedia({"sheet", sheet, std::string(form) + "=" + iso}));
+    media.emplace_back(form, sheet);
+  }
+  ASSERT_TRUE(
+      image_test::MakeMedia({"toc", work_.Path("last.toc"), "MODE1_RAW", iso, "--read-cd"}));
+  media.emplace_back("read-cd .toc", work_.Path("last.toc"));
+  ExpectLikeFolder(tree_.Path(), media);
+}
+
+// Sheets as users keep them, each with the files it names and nothing else read.
+TEST_F(Sheets, EverySheetReadsTheFilesItNames) {
+  const std::string iso = Image("disc.iso", tree_);
+  const std::string w = work_.Path();
+  // Another disc under the name a sheet's own would have.
+  image_test::TempFolder other;
+  other.Write("DIR", "PICTURES.DIR\r\n");
+  other.Write("PICTURES.DIR", "4 \\WRONG\\DISC.PCX\r\n");
+  const std::string decoy = Image("decoy.iso", other);
+  ASSERT_TRUE(image_test::MakeMedia({"raw", decoy, w + "/Decoy.bin", "1"}));
+  struct Case {
+    const char* what;
+    const char* sheet;
+    std::vector<std::string> args;
+  };
+  const Case cases[] = {
+      {"a file a track, audio after the data",
+       "Name.cue",
+       {"--per-track", "--pregap", "1/2352=" + iso, "audio=40", "audio=25"}},
+      {"a renamed sheet", "Renamed Disc.cue", {"--stem", "disc", "1/2352=" + iso}},
+      {"a sheet naming another file than its own name's",
+       "Decoy.cue",
+       {"--stem", "real", "2/2352=" + iso}},
+      {"MODE1/2048", "cooked.cue", {"1/2048=" + iso, "audio=10"}},
+      {"MODE2/2336", "mode2.cue", {"2/2336=" + iso}},
+      {"a byte order mark, keywords in lower case, POSTGAP",
+       "lower.cue",
+       {"--bom", "--lower", "--postgap", "150", "1/2352=" + iso, "audio=30"}},
+  };
+  std::vector<std::pair<std::string, std::string>> media;
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"sheet", w + "/" + c.sheet};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    ASSERT_TRUE(image_test::MakeMedia(args)) << c.what;
+    media.emplace_back(c.what, w + "/" + c.sheet);
+  }
+  ASSERT_TRUE(fs::exists(w + "/Name (Track 3).bin"));
+  ASSERT_TRUE(fs::exists(w + "/Decoy.bin") && fs::exists(w + "/real.bin"));
+  ASSERT_NE(image_test::ReadHostFile(w + "/lower.cue").find("track 01 mode1/2352"),
+            std::string::npos);
+  ASSERT_TRUE(image_test::MakeMedia({"toc", w + "/readcd.toc", "MODE1_RAW", iso, "--read-cd"}));
+  media.emplace_back("a .toc as cdrdao read-cd writes it", w + "/readcd.toc");
+  ASSERT_TRUE(image_test::MakeMedia({"toc", w + "/form1.toc", "MODE2_FORM1", iso}));
+  media.emplace_back("a .toc of MODE2_FORM1", w + "/form1.toc");
+  ExpectLikeFolder(tree_.Path(), media);
+}
+
+// A disc of two sessions is read as a drive reads it: the file system of the last session,
+// whose addresses count the gap between the sessions that no dump holds (the first session's
+// lead-out, 6750 sectors, the lead-in, 4500, and the pregap, 150).
+TEST_F(Sheets, TheLastSessionIsReadAtItsAddressOnTheDisc) {
+  const std::string w = work_.Path();
+  // CD-Extra: the audio session first, the data session after it.
+  const int audio = 300;
+  const std::string extra = w + "/extra.iso";
+  ASSERT_TRUE(
+      image_test::RunTool({"xorriso", "-as", "mkisofs", "-quiet", "-R", "-C",
+                           "0," + std::to_string(audio + 11400), "-o", extra, tree_.Path()}));
+  ASSERT_TRUE(image_test::MakeMedia(
+      {"sheet", w + "/extra.cue", "audio=" + std::to_string(audio), "session", "2/2352=" + extra}));
+
+  // A CD-R grown by a second session that changes one catalogue, removes another and keeps
+  // the third where the first session wrote it.
+  image_test::TempFolder first;
+  first.Write("pictures.dir", "8 \\OLD\\A.PCX\r\n");
+  first.Write("Sounds.Dir", "7 \\SND\\X.VOC\r\n72 \\SND\\Y.VOC\r\n\x1A");
+  first.Write("Sub/Texts.Dir", "2 \\TXT\\README.TXT\r\n");
+  first.Write("Gone.Dir", "1 \\GONE\\Z.VOC\r\n");
+  first.Write("DIR", "PICTURES.DIR\r\nGONE.DIR\r\n");
+  const std::string one = Image("session1.iso", first);
+  const uint64_t sectors = fs::file_size(one) / 2048;
+  const std::string two = w + "/session2.iso";
+  ASSERT_TRUE(image_test::RunTool({"xorriso",
+                                   "-report_about",
+                                   "SORRY",
+                                   "-indev",
+                                   one,
+                                   "-outdev",
+                                   two,
+                                   "-grow_blindly",
+                                   std::to_string(sectors + 11400),
+                                   "-rm",
+                                   "/Gone.Dir",
+                                   "/pictures.dir",
+                                   "/DIR",
+                                   "--",
+                                   "-map",
+                                   tree_.Path("pictures.dir"),
+                                   "/pictures.dir",
+                                   "-map",
+                                   tree_.Path("DIR"),
+                                   "/DIR"}));
+  ASSERT_TRUE(image_test::MakeMedia(
+      {"sheet", w + "/grown.cue", "1/2352=" + one, "session", "1/2352=" + two}));
+  // The second session holds no copy of what it keeps from the first.
+  ASSERT_EQ(image_test::ReadHostFile(two).find("README.TXT"), std::string::npos);
+  ExpectLikeFolder(tree_.Path(),
+                   {{"CD-Extra", w + "/extra.cue"}, {"grown CD-R", w + "/grown.cue"}});
+}
+
+// What cannot be read is a usage error naming the sheet and why, never a crash: a file the
+// sheet names that is missing (named as the sheet names it), and sheets that are no sheets.
+TEST_F(Sheets, WhatCannotBeReadIsAUsageErrorNamingIt) {
+  const std::string iso = Image("disc.iso", tree_);
+  const std::string w = work_.Path();
+  ASSERT_TRUE(image_test::MakeMedia(
+      {"sheet", w + "/Name.cue", "--per-track", "1/2352=" + iso, "audio=40"}));
+  fs::remove(w + "/Name (Track 2).bin");
+  image_test::WriteHostFile(w + "/noise.cue", "TRACK TRACK FILE \"\" INDEX 99:99:99\r\n");
+  image_test::WriteHostFile(w + "/noise.toc", "TRACK MODE9\nDATAFILE\n");
+  image_test::WriteHostFile(w + "/audio.toc",
+                            "CD_DA\nTRACK AUDIO\nFILE \"Name (Track 1).bin\" 0\n");
+  image_test::WriteHostFile(w + "/past.cue",
+                            "FILE \"Name (Track 1).bin\" BINARY\r\n  TRACK 01 MODE1/2352\r\n"
+                            "    INDEX 01 70:00:00\r\n");
+  const std::pair<std::string, std::string> cases[] = {
+      {w + "/Name.cue", "Name.cue: Name (Track 2).bin: No such file or directory"},
+      {w + "/noise.cue", "noise.cue: not a readable cue sheet (libcue: "},
+      {w + "/noise.toc", "noise.toc: not a readable .toc sheet (line 1: unknown track mode MODE9)"},
+      {w + "/audio.toc", "audio.toc: no data track"},
+      {w + "/past.cue", "past.cue: track 1 lies outside its file Name (Track 1).bin"},
+  };
+  for (const auto& [sheet, reason] : cases) {
+    const CommandOutcome run = Run(sheet);
+    EXPECT_EQ(run.status, 2) << sheet << "\n" << run;
+    EXPECT_EQ(run.err.rfind("catconv: ", 0), 0u) << run.err;
+    EXPECT_NE(run.err.find(reason), std::string::npos) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  }
+}
+
+}  // namespace
