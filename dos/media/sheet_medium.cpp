@@ -47,16 +47,27 @@ class SheetMedium : public Medium {
   uint32_t sessionStart_;
 };
 
+// Opens the regular file at path for reading, with its size; -1 and why not when it cannot be
+// opened or is no regular file. A FIFO or a device must not hold the open: it is refused after.
+int OpenRegularFile(const std::string& path, uint64_t& size, std::string& why) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  struct stat st {};
+  if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    size = static_cast<uint64_t>(st.st_size);
+    return fd;
+  }
+  why = fd < 0 ? std::strerror(errno) : "not a regular file";
+  if (fd >= 0) close(fd);
+  return -1;
+}
+
 }  // namespace
 
 std::string ReadSheet(const std::string& sheetPath) {
-  const int fd = open(sheetPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  struct stat st {};
-  if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    const std::string why = fd < 0 ? std::strerror(errno) : "not a regular file";
-    if (fd >= 0) close(fd);
-    throw std::invalid_argument(sheetPath + ": " + why);
-  }
+  uint64_t size = 0;
+  std::string why;
+  const int fd = OpenRegularFile(sheetPath, size, why);
+  if (fd < 0) throw std::invalid_argument(sheetPath + ": " + why);
   std::string text(kMostSheetBytes + 1, '\0');
   text.resize(ReadFileAt(fd, reinterpret_cast<uint8_t*>(text.data()), text.size(), 0));
   close(fd);
@@ -79,16 +90,12 @@ std::unique_ptr<Medium> OpenSheetMedium(const std::string& sheetPath, const Shee
     throw std::invalid_argument(sheetPath + ": " + reason);
   };
   for (const Sheet::File& file : sheet.files) {
-    // A FIFO or a device that a sheet names must not hold the open: it is refused after it.
-    const int fd = open(file.hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    struct stat st {};
-    if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-      const std::string why = fd < 0 ? std::strerror(errno) : "not a regular file";
-      if (fd >= 0) close(fd);
-      fail(file.named + ": " + why);
-    }
+    uint64_t size = 0;
+    std::string why;
+    const int fd = OpenRegularFile(file.hostPath, size, why);
+    if (fd < 0) fail(file.named + ": " + why);
     fds.push_back(fd);
-    sizes.push_back(static_cast<uint64_t>(st.st_size));
+    sizes.push_back(size);
   }
   if (sheet.tracks.empty()) fail("no track");
 
