@@ -19,14 +19,25 @@ struct Statement {
   dos::FarPtr file;  // the statement's TextFile block
 };
 
+struct Program;
+
+// The file layer's part in the start and the end of a run, which the run-time calls without
+// knowing the layer (textio::kFileLayer): InitSystem has the standard files set up, and
+// Terminate has every open file closed.
+struct FileLayer {
+  void (*setUpStandardFiles)(Program& p);
+  void (*closeAllFiles)(Program& p);
+};
+
 // The fields that stand for the system's program-wide values keep the names the system gives
 // them (ProgramPrefix, ExitCode, FileList, StatementStack, ...); the run-time's own bookkeeping
 // beside them is named in lower camel case (dataSegment, statementCount, ...).
 struct Program {
-  explicit Program(dos::Machine& m) : machine(m), memory(m.Memory()) {}
+  Program(dos::Machine& m, const FileLayer& layer) : machine(m), memory(m.Memory()), files(layer) {}
 
   dos::Machine& machine;
   dos::ConventionalMemory& memory;
+  const FileLayer files;
 
   // The latest call of the program's own routines into the run-time: program.At() records it.
   Program& At(CallSite site = {}) {

@@ -16,7 +16,6 @@ namespace rt {
                           const std::function<void()>& programEntry);
 void InitSystem(Program& p);
 [[noreturn]] void Terminate(Program& p);
-void CloseAllFiles(Program& p);
 
 // The heap.
 dos::FarPtr HeapAllocate(Program& p, uint16_t size);

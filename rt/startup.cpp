@@ -4,7 +4,6 @@
 
 #include "rt/data_segment.h"
 #include "rt/runtime.h"
-#include "textio/files.h"
 
 namespace rt {
 namespace {
@@ -62,12 +61,7 @@ void InitSystem(Program& p) {
   }
 
   p.ExitCode = 0;
-  textio::CreateStdInput(p);
-  textio::TestDevice(p, textio::Block(p.memory, p.StdInput));
-  textio::CreateStdOutput(p);
-  textio::TestDevice(p, textio::Block(p.memory, p.StdOutput));
-  p.NoContinueQuestion = !(textio::Block(p.memory, p.StdInput).IsDevice() &&
-                           textio::Block(p.memory, p.StdOutput).IsDevice());
+  p.files.setUpStandardFiles(p);
 
   // Everything above the stack goes back to DOS, which hands it out again for the heap.
   dos::Registers m;
@@ -80,18 +74,8 @@ void InitSystem(Program& p) {
   p.heapAnchor = 0;
 }
 
-void CloseAllFiles(Program& p) {
-  // A fatal failure while a file is closed enters Terminate again, which starts this walk
-  // over from the head; the failing file has been marked first, so each pass gets further.
-  for (dos::FarPtr at = p.FileList; !at.IsNull();) {
-    textio::Block b(p.memory, at);
-    textio::CloseFile(p, b);
-    at = b.Next();
-  }
-}
-
 void Terminate(Program& p) {
-  CloseAllFiles(p);
+  p.files.closeAllFiles(p);
   dos::Registers r;
   r.ax = static_cast<uint16_t>(0x4C00 | p.ExitCode);
   p.machine.Interrupt21(r);

@@ -58,9 +58,13 @@ void FreeName(rt::Program& p, Block b);
 // A new block at `at`: zeroed, tagged, and put at the front of FileList.
 Block LinkNewBlock(rt::Program& p, dos::FarPtr at);
 
-// Start-up's part: the static standard files, put at the front of FileList in this order.
-void CreateStdInput(rt::Program& p);
-void CreateStdOutput(rt::Program& p);
+// The layer's part in the start and the end of a run (rt::FileLayer). Start-up's: the static
+// standard files, put at the front of FileList in this order, each tested for a device, and
+// the continue question left out unless both are devices. Termination's: every file of
+// FileList closed.
+void SetUpStandardFiles(rt::Program& p);
+void CloseAllFiles(rt::Program& p);
+inline constexpr rt::FileLayer kFileLayer{SetUpStandardFiles, CloseAllFiles};
 
 // The checks shared by Peek/Advance and their statement forms (no Tag test).
 const uint8_t& PeekBlock(rt::Program& p, Block b);

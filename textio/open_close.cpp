@@ -2,9 +2,9 @@
 #include <cstdlib>
 
 #include "rt/data_segment.h"
-#include "rt/io_error.h"
 #include "rt/runtime.h"
 #include "textio/files.h"
+#include "textio/io_errors.h"
 
 namespace textio {
 namespace {
@@ -12,7 +12,7 @@ namespace {
 constexpr uint16_t kMinHeapBlock = 4;
 
 [[noreturn]] void FatalDosError(rt::Program& p, Block b) {
-  rt::ReportIoError(p, 0, false, b.Address());
+  ReportIoError(p, 0, false, b.Address());
   std::abort();  // a fatal report does not return
 }
 
@@ -114,7 +114,7 @@ void OpenByName(rt::Program& p, Block b) {
     }
     if (failed) {
       b.SetState(0);
-      rt::ReportIoError(p, 0, true, b.Address());
+      ReportIoError(p, 0, true, b.Address());
       return;
     }
   } else {
@@ -135,7 +135,7 @@ void OpenByName(rt::Program& p, Block b) {
   if (reading && !device) {
     uint32_t size = Seek(p, b, 2);
     if (size % b.RecordSize() != 0) {
-      rt::ReportIoError(p, 6, false, b.Address());
+      ReportIoError(p, 6, false, b.Address());
     }
     Seek(p, b, 0);
   }

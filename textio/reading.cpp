@@ -2,15 +2,15 @@
 // checks of Peek, Advance and AtEnd.
 #include <cstdlib>
 
-#include "rt/io_error.h"
 #include "rt/runtime.h"
 #include "textio/files.h"
+#include "textio/io_errors.h"
 
 namespace textio {
 namespace {
 
 [[noreturn]] void FatalIoError(rt::Program& p, uint8_t code, dos::FarPtr file) {
-  rt::ReportIoError(p, code, false, file);
+  ReportIoError(p, code, false, file);
   std::abort();  // a fatal report does not return
 }
 

@@ -1,4 +1,5 @@
-// The standard files: static blocks and buffers in the data segment, on handles 0 and 1.
+// The standard files: static blocks and buffers in the data segment, on handles 0 and 1; the
+// layer's part in the start and the end of a run.
 #include "rt/data_segment.h"
 #include "textio/files.h"
 
@@ -18,8 +19,6 @@ Block CreateStatic(rt::Program& p, uint16_t blockOffset, uint16_t bufferOffset, 
   return b;
 }
 
-}  // namespace
-
 void CreateStdInput(rt::Program& p) {
   Block b = CreateStatic(p, rt::data::kStdInputBlock, rt::data::kStdInputBuffer, 0);
   b.SetFetchOp(Routine::kGetByte);
@@ -38,6 +37,27 @@ void CreateStdOutput(rt::Program& p) {
   b.SetState(kWritable | kAtLineEnd | kAtEof);
   b.SetRemaining(kBufferSize);
   p.StdOutput = b.Address();
+}
+
+}  // namespace
+
+void SetUpStandardFiles(rt::Program& p) {
+  CreateStdInput(p);
+  TestDevice(p, Block(p.memory, p.StdInput));
+  CreateStdOutput(p);
+  TestDevice(p, Block(p.memory, p.StdOutput));
+  p.NoContinueQuestion =
+      !(Block(p.memory, p.StdInput).IsDevice() && Block(p.memory, p.StdOutput).IsDevice());
+}
+
+void CloseAllFiles(rt::Program& p) {
+  // A fatal failure while a file is closed enters Terminate again, which starts this walk
+  // over from the head; the failing file has been marked first, so each pass gets further.
+  for (dos::FarPtr at = p.FileList; !at.IsNull();) {
+    Block b(p.memory, at);
+    CloseFile(p, b);
+    at = b.Next();
+  }
 }
 
 }  // namespace textio

@@ -3,10 +3,10 @@
 
 #include <array>
 
-#include "rt/io_error.h"
 #include "rt/runtime.h"
 #include "textio/buffer_runs.h"
 #include "textio/files.h"
+#include "textio/io_errors.h"
 
 namespace textio {
 namespace {
@@ -19,14 +19,14 @@ constexpr uint8_t kNotReady = 1, kNoReset = 2, kNoRewrite = 3, kEndOfFile = 5, k
 constexpr dos::FarPtr kNoFile{};
 
 void Begin(rt::Program& p, rt::StatementKind kind, dos::FarPtr standardFile) {
-  if (!p.StatementRoom()) rt::ReportIoError(p, kTooDeep, false, kNoFile);
+  if (!p.StatementRoom()) ReportIoError(p, kTooDeep, false, kNoFile);
   p.OpenStatement(kind, standardFile);
 }
 
 // Every item that writes checks the file first; the report names it.
 Block WritableCurrent(rt::Program& p) {
   Block b = CurrentFile(p);
-  if (!b.Has(kWritable)) rt::ReportIoError(p, kNoRewrite, false, b.Address());
+  if (!b.Has(kWritable)) ReportIoError(p, kNoRewrite, false, b.Address());
   return b;
 }
 
@@ -41,10 +41,10 @@ void PutBlanks(rt::Program& p, Block b, unsigned count) {
 }
 
 void EndReadLine(rt::Program& p, Block b) {
-  if (!b.Has(kReadable)) rt::ReportIoError(p, kNoReset, false, kNoFile);
+  if (!b.Has(kReadable)) ReportIoError(p, kNoReset, false, kNoFile);
   if (b.Has(kFetchPending)) FetchNext(p, b);
   for (;;) {
-    if (b.Has(kAtEof)) rt::ReportIoError(p, kEndOfFile, false, kNoFile);
+    if (b.Has(kAtEof)) ReportIoError(p, kEndOfFile, false, kNoFile);
     if (b.Has(kAtLineEnd)) {
       b.Set(kFetchPending);  // the line end is consumed
       return;
@@ -55,7 +55,7 @@ void EndReadLine(rt::Program& p, Block b) {
 }
 
 void EndWriteLine(rt::Program& p, Block b) {
-  if (!b.Has(kWritable)) rt::ReportIoError(p, kNoRewrite, false, kNoFile);
+  if (!b.Has(kWritable)) ReportIoError(p, kNoRewrite, false, kNoFile);
   static constexpr uint8_t kLineEnd[2] = {kCR, kLF};
   PutRun(p, b, kLineEnd, 2);
   b.Set(kAtLineEnd);
@@ -98,7 +98,7 @@ void SelectFile(rt::Program& p, FileVar f) {
   // Only the Tag is tested here; the file's state is each item's business.
   dos::FarPtr block = p.memory.ReadFar(f.slot);
   if (block.IsNull() || p.memory.Read16(block) != kTag) {
-    rt::ReportIoError(p, kNotReady, false, kNoFile);
+    ReportIoError(p, kNotReady, false, kNoFile);
   }
   p.StatementStack[p.statementCount - 1].file = block;
 }
@@ -138,7 +138,7 @@ void AdvanceCurrent(rt::Program& p) {
 
 void ReadString(rt::Program& p, uint8_t* s, uint8_t n) {
   Block b = CurrentFile(p);
-  if (!b.Has(kReadable)) rt::ReportIoError(p, kNoReset, false, b.Address());
+  if (!b.Has(kReadable)) ReportIoError(p, kNoReset, false, b.Address());
   if (b.Has(kFetchPending)) FetchNext(p, b);
   ReadStringFrom(p, b, s, n, 0);
 }

@@ -2,10 +2,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "rt/io_error.h"
 #include "rt/runtime.h"
 #include "textio/buffer_runs.h"
 #include "textio/files.h"
+#include "textio/io_errors.h"
 
 namespace textio {
 namespace {
@@ -13,7 +13,7 @@ namespace {
 [[noreturn]] void WriteFailure(rt::Program& p, Block b, uint8_t code) {
   // Marked before the report: the closing at program end must not write this file again.
   b.Set(kWriteFailed);
-  rt::ReportIoError(p, code, false, b.Address());
+  ReportIoError(p, code, false, b.Address());
   std::abort();  // a fatal report does not return
 }
 

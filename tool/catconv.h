@@ -5,6 +5,7 @@
 #include "dos/machine.h"
 #include "rt/program.h"
 #include "rt/pstring.h"
+#include "textio/files.h"
 #include "textio/text_file.h"
 #include "tool/catalogue_format.h"
 #include "tool/fast_path/fast_path.h"

@@ -6,7 +6,7 @@
 namespace tool {
 
 int RunProgram(dos::Machine& machine) {
-  rt::Program p(machine);
+  rt::Program p(machine, textio::kFileLayer);
   ToolVariables v;
   return machine.Run(rt::data::kImage, [&](const dos::EntryState& entry) {
     rt::StartUp(p, entry, [&] { ProgramEntry(p, v); });

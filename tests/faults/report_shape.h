@@ -30,9 +30,4 @@ struct ParseResult {
 // text there. Without questions, anything but reports is an error.
 ParseResult ParseReports(std::string_view text, bool questions = false);
 
-// The texts the reports use.
-std::string_view DosErrorNameOf(int code);
-std::string_view DosFunctionNameOf(int function);
-std::string_view IoErrorTextOf(int code);
-
 }  // namespace faults

@@ -3,9 +3,10 @@
 
 #include <string>
 
-#include "rt/io_error.h"
 #include "rt/runtime.h"
+#include "support/report_texts.h"
 #include "support/system_run.h"
+#include "textio/io_errors.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ TEST(Reports, ADosErrorShowsCodeFunctionAndName) {
                                  : dos::FarPtr{};
       p.LastDosError = c.error;
       p.LastDosFunction = c.function;
-      rt::ReportIoError(p, 0, false, file);
+      textio::ReportIoError(p, 0, false, file);
     });
     EXPECT_EQ(err, "\r\n" + c.text + "\r\nError D at address 4F00D\r\n");
   }
@@ -69,35 +70,22 @@ TEST(Reports, ADosErrorShowsCodeFunctionAndName) {
 
 TEST(Reports, ANumberedIoErrorAppendsTheNameWithoutSeparator) {
   EXPECT_EQ(
-      Report([](rt::Program& p) { rt::ReportIoError(p, 5, false, NamedBlock(p, "E:A.DIR")); }),
+      Report([](rt::Program& p) { textio::ReportIoError(p, 5, false, NamedBlock(p, "E:A.DIR")); }),
       "\r\nEnd-of-fileE:A.DIR\r\nError F at address 4F00D\r\n");
-  EXPECT_EQ(Report([](rt::Program& p) { rt::ReportIoError(p, 5, false, {}); }),
+  EXPECT_EQ(Report([](rt::Program& p) { textio::ReportIoError(p, 5, false, {}); }),
             "\r\nEnd-of-file\r\nError F at address 4F00D\r\n");
   // The standard files have no name.
-  EXPECT_EQ(Report([](rt::Program& p) { rt::ReportIoError(p, 10, false, p.StdOutput); }),
+  EXPECT_EQ(Report([](rt::Program& p) { textio::ReportIoError(p, 10, false, p.StdOutput); }),
             "\r\nDisc full\r\nError F at address 4F00D\r\n");
 }
 
 TEST(Reports, TheIoErrorTexts) {
-  const char* const texts[] = {"File variable not ready",
-                               "No reset",
-                               "No rewrite",
-                               "No reset/rewrite",
-                               "End-of-file",
-                               "Wrong file type",
-                               "Can't update device",
-                               "Invalid element number",
-                               "Read/write nesting too deep",
-                               "Disc full",
-                               "Disc write error",
-                               "Redirect file usage",
-                               "Textnote/point usage",
-                               "Fbuffer usage",
-                               "Execprog usage"};
-  for (uint8_t code = 1; code <= 15; ++code) EXPECT_EQ(rt::IoErrorText(code), texts[code - 1]);
-  EXPECT_EQ(rt::IoErrorText(16), "");
-  EXPECT_EQ(rt::DosErrorName(1), "");
-  EXPECT_EQ(rt::DosFunctionName(0x42), "");
+  for (uint8_t code = 1; code <= 15; ++code) {
+    EXPECT_EQ(textio::IoErrorText(code), support::IoErrorTextOf(code));
+  }
+  EXPECT_EQ(textio::IoErrorText(16), "");
+  EXPECT_EQ(textio::DosErrorName(1), "");
+  EXPECT_EQ(textio::DosFunctionName(0x42), "");
 }
 
 TEST(Reports, EveryLetterCanBeRaised) {

@@ -105,7 +105,7 @@ system_test::Outcome RunOwnEntry(const std::function<void(dos::MachineConfig&)>&
   system_test::Outcome o;
   {
     dos::Machine machine(config);
-    rt::Program p(machine);
+    rt::Program p(machine, textio::kFileLayer);
     o.status = machine.Run(rt::data::kImage, [&](const dos::EntryState& given) {
       dos::EntryState e = given;
       if (entry) entry(e);

@@ -135,7 +135,7 @@ class Scratch {
     Outcome result;
     {
       dos::Machine machine(config);
-      rt::Program p(machine);
+      rt::Program p(machine, textio::kFileLayer);
       result.status = machine.Run(rt::data::kImage, [&](const dos::EntryState& given) {
         dos::EntryState entry = given;
         if (o.entry) o.entry(entry);

@@ -1,5 +1,5 @@
 // File failures: the DOS error report or a numbered I/O error, with the file's name appended.
-#include "rt/io_error.h"
+#include "textio/io_errors.h"
 
 #include <cstring>
 
@@ -7,7 +7,7 @@
 #include "rt/runtime.h"
 #include "textio/text_file.h"
 
-namespace rt {
+namespace textio {
 namespace {
 
 struct Entry {
@@ -58,7 +58,7 @@ struct Message {
   uint8_t* out;
   size_t n = 0;
   void Add(std::string_view s) {
-    size_t room = data::kReportMessageSize - n;
+    size_t room = rt::data::kReportMessageSize - n;
     size_t k = s.size() < room ? s.size() : room;
     if (k == 0) return;  // an empty text may have no storage at all
     std::memcpy(out + n, s.data(), k);
@@ -79,8 +79,8 @@ std::string_view IoErrorText(uint8_t code) {
   return Lookup(kIoErrorTexts, code);
 }
 
-void ReportIoError(Program& p, uint8_t ioErrorCode, bool continuable, dos::FarPtr file) {
-  Message m{p.memory.At(p.Data(data::kReportMessage))};
+void ReportIoError(rt::Program& p, uint8_t ioErrorCode, bool continuable, dos::FarPtr file) {
+  Message m{p.memory.At(p.Data(rt::data::kReportMessage))};
   if (ioErrorCode == 0) {
     // Two characters: a blank stands for a missing tens digit. Codes of 100 and more, which
     // the functions used here never return, show their last two digits.
@@ -100,14 +100,14 @@ void ReportIoError(Program& p, uint8_t ioErrorCode, bool continuable, dos::FarPt
     m.Add(IoErrorText(ioErrorCode));
   }
   if (!file.IsNull()) {
-    textio::Block b(p.memory, file);
+    Block b(p.memory, file);
     uint16_t length = b.NameLength();
     if (length > 1 && !b.Name().IsNull()) {
       m.Add(std::string_view(reinterpret_cast<const char*>(p.memory.At(b.Name())), length - 1u));
     }
   }
-  RunError(p, ioErrorCode == 0 ? 'D' : 'F', continuable,
-           std::string_view(reinterpret_cast<const char*>(m.out), m.n));
+  rt::RunError(p, ioErrorCode == 0 ? 'D' : 'F', continuable,
+               std::string_view(reinterpret_cast<const char*>(m.out), m.n));
 }
 
-}  // namespace rt
+}  // namespace textio
