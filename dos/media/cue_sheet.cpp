@@ -140,11 +140,12 @@ bool LayoutOf(TrackMode mode, SectorLayout& layout) {
 
 }  // namespace
 
-std::unique_ptr<Medium> OpenCueSheet(const std::string& sheetPath) {
+std::unique_ptr<Medium> OpenCueSheet(const SheetSource& source) {
+  const std::string& sheetPath = source.path;
   auto fail = [&](const std::string& reason) {
     throw std::invalid_argument(sheetPath + ": " + reason);
   };
-  std::string bytes = ReadSheet(sheetPath);
+  std::string bytes = ReadSheet(source);
   if (bytes.find('\0') != std::string::npos) fail("not a cue sheet (it holds a NUL byte)");
   const Normalised normalised = Normalise(std::move(bytes));
 
@@ -170,7 +171,7 @@ std::unique_ptr<Medium> OpenCueSheet(const std::string& sheetPath) {
     t.data = LayoutOf(track_get_mode(track), t.layout);
     t.session = normalised.sessions[static_cast<size_t>(i - 1)];
     if (sheet.files.empty() || sheet.files.back().named != name) {
-      sheet.files.push_back({name, PathBesideSheet(sheetPath, name)});
+      sheet.files.push_back(SheetFile(source, name));
       frame = 0;
       byte = 0;
       stride = t.layout.stride;

@@ -5,11 +5,12 @@
 #include <string>
 
 #include "dos/media/medium.h"
+#include "dos/media/sheet_medium.h"
 
 namespace dos {
 
-// The medium of the cue sheet at sheetPath. Throws std::invalid_argument with a one-line reason
+// The medium of the cue sheet `sheet`. Throws std::invalid_argument with a one-line reason
 // when the sheet cannot be read or names a file that cannot be opened.
-std::unique_ptr<Medium> OpenCueSheet(const std::string& sheetPath);
+std::unique_ptr<Medium> OpenCueSheet(const SheetSource& sheet);
 
 }  // namespace dos

@@ -27,27 +27,31 @@ std::unique_ptr<Medium> OpenImageFile(int fd, const std::string& name) {
   return std::make_unique<SectorFileMedium>(fd, name);
 }
 
+// The medium of the one image in the archive at hostPath. Each medium keeps its own descriptors
+// of the files unpacked; these go when it is made.
 std::unique_ptr<Medium> OpenArchived(const std::string& hostPath) {
-  UnpackedImage image = UnpackImage(hostPath);
-  for (const auto& [name, fd] : image.beside) {
-    if (name == CompanionImage(image.name)) continue;
-    close(fd);
-  }
-  std::string name = hostPath + ": " + image.name;
+  struct Unpacked : UnpackedImage {
+    ~Unpacked() {
+      close(fd);
+      for (const auto& [entry, file] : beside) close(file);
+    }
+  } image;
+  static_cast<UnpackedImage&>(image) = UnpackImage(hostPath);
+  SheetSource sheet(hostPath + ": " + image.name);
+  sheet.entry = image.name;
+  sheet.fd = image.fd;
+  sheet.beside = &image.beside;
+  if (HasExtension(image.name, ".cue")) return OpenCueSheet(sheet);
+  if (HasExtension(image.name, ".toc")) return OpenTocSheet(sheet);
   if (IsCompanionSheet(image.name)) {
     const auto data = image.beside.find(CompanionImage(image.name));
-    close(image.fd);
     if (data == image.beside.end()) {
-      throw std::invalid_argument(name + ": its image " + CompanionImage(image.name) +
+      throw std::invalid_argument(sheet.path + ": its image " + CompanionImage(image.name) +
                                   " is not in the archive");
     }
-    return OpenImageFile(data->second, hostPath + ": " + data->first);
+    return OpenImageFile(dup(data->second), hostPath + ": " + data->first);
   }
-  if (HasExtension(image.name, ".cue") || HasExtension(image.name, ".toc")) {
-    close(image.fd);
-    throw std::invalid_argument(name + ": a sheet inside an archive is not read yet");
-  }
-  return OpenImageFile(image.fd, name);
+  return OpenImageFile(dup(image.fd), sheet.path);
 }
 
 }  // namespace

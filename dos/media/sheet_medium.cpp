@@ -63,17 +63,24 @@ int OpenRegularFile(const std::string& path, uint64_t& size, std::string& why) {
 
 }  // namespace
 
-std::string ReadSheet(const std::string& sheetPath) {
+std::string ReadSheet(const SheetSource& sheet) {
   uint64_t size = 0;
   std::string why;
-  const int fd = OpenRegularFile(sheetPath, size, why);
-  if (fd < 0) throw std::invalid_argument(sheetPath + ": " + why);
+  const int fd = sheet.fd >= 0 ? dup(sheet.fd) : OpenRegularFile(sheet.path, size, why);
+  if (fd < 0)
+    throw std::invalid_argument(sheet.path + ": " + (why.empty() ? std::strerror(errno) : why));
   std::string text(kMostSheetBytes + 1, '\0');
   text.resize(ReadFileAt(fd, reinterpret_cast<uint8_t*>(text.data()), text.size(), 0));
   close(fd);
   if (text.size() > kMostSheetBytes)
-    throw std::invalid_argument(sheetPath + ": too large for a sheet");
+    throw std::invalid_argument(sheet.path + ": too large for a sheet");
   return text;
+}
+
+Sheet::File SheetFile(const SheetSource& sheet, const std::string& named) {
+  if (sheet.beside == nullptr) return {named, PathBesideSheet(sheet.path, named)};
+  const auto found = sheet.beside->find(PathBesideSheet(sheet.entry, named));
+  return {named, "", found == sheet.beside->end() ? -1 : found->second};
 }
 
 std::string PathBesideSheet(const std::string& sheetPath, const std::string& named) {
@@ -92,7 +99,17 @@ std::unique_ptr<Medium> OpenSheetMedium(const std::string& sheetPath, const Shee
   for (const Sheet::File& file : sheet.files) {
     uint64_t size = 0;
     std::string why;
-    const int fd = OpenRegularFile(file.hostPath, size, why);
+    int fd = -1;
+    if (file.unpacked >= 0) {
+      struct stat st {};
+      fd = fstat(file.unpacked, &st) == 0 ? dup(file.unpacked) : -1;
+      size = static_cast<uint64_t>(st.st_size);
+      if (fd < 0) why = std::strerror(errno);
+    } else if (file.hostPath.empty()) {
+      why = "not in the archive";
+    } else {
+      fd = OpenRegularFile(file.hostPath, size, why);
+    }
     if (fd < 0) fail(file.named + ": " + why);
     fds.push_back(fd);
     sizes.push_back(size);

@@ -6,6 +6,7 @@
 // session can be read at its address on the disc, as a drive reads it: a later session's file
 // system points into the earlier ones. Nothing the sheet does not name is opened.
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,9 +36,20 @@ struct Sheet {
   struct File {
     std::string named;     // as the sheet names it, for messages
     std::string hostPath;  // found from the sheet's folder
+    int unpacked = -1;     // or, for a sheet from an archive, the entry unpacked (not owned)
   };
   std::vector<File> files;
   std::vector<SheetTrack> tracks;
+};
+
+// Where a sheet is read from: a host path, or a sheet unpacked from an archive, whose files are
+// the archive's other entries, unpacked, by their names there.
+struct SheetSource {
+  SheetSource(const std::string& hostPath) : path(hostPath) {}  // a sheet on the host
+  std::string path;   // the host path; for a sheet from an archive, its name in messages
+  std::string entry;  // the sheet's name in the archive
+  int fd = -1;        // the sheet unpacked (not owned)
+  const std::map<std::string, int>* beside = nullptr;  // the other entries unpacked
 };
 
 // The medium of the sheet at sheetPath. Throws std::invalid_argument with a one-line reason
@@ -47,10 +59,14 @@ std::unique_ptr<Medium> OpenSheetMedium(const std::string& sheetPath, const Shee
 
 // The text of the sheet at sheetPath; throws std::invalid_argument with a one-line reason when
 // it cannot be read or is far too large for a sheet.
-std::string ReadSheet(const std::string& sheetPath);
+std::string ReadSheet(const SheetSource& sheet);
 
 // The host path of a file that a sheet at sheetPath names: relative names are taken from the
 // sheet's folder.
 std::string PathBesideSheet(const std::string& sheetPath, const std::string& named);
+
+// The file a sheet names: beside it on the host, or beside it in its archive (never on the host:
+// a file the archive does not hold cannot be opened).
+Sheet::File SheetFile(const SheetSource& sheet, const std::string& named);
 
 }  // namespace dos

@@ -117,8 +117,9 @@ std::optional<uint64_t> Amount(const std::string& word, bool& isTime) {
 
 }  // namespace
 
-std::unique_ptr<Medium> OpenTocSheet(const std::string& sheetPath) {
-  Words words(ReadSheet(sheetPath));
+std::unique_ptr<Medium> OpenTocSheet(const SheetSource& source) {
+  const std::string& sheetPath = source.path;
+  Words words(ReadSheet(source));
   auto fail = [&](const std::string& what) {
     throw std::invalid_argument(sheetPath + ": not a readable .toc sheet (line " +
                                 std::to_string(words.Line()) + ": " + what + ")");
@@ -226,7 +227,7 @@ std::unique_ptr<Medium> OpenTocSheet(const std::string& sheetPath) {
       if (!name || !words.Quoted()) fail(w + " without its file's name");
       auto [it, added] = fileOf.emplace(*name, sheet.files.size());
       if (added) {
-        sheet.files.push_back({*name, PathBesideSheet(sheetPath, *name)});
+        sheet.files.push_back(SheetFile(source, *name));
         readTo.push_back(0);
       }
       track->file = it->second;

@@ -7,11 +7,12 @@
 #include <string>
 
 #include "dos/media/medium.h"
+#include "dos/media/sheet_medium.h"
 
 namespace dos {
 
-// The medium of the .toc sheet at sheetPath. Throws std::invalid_argument with a one-line
+// The medium of the .toc sheet `sheet`. Throws std::invalid_argument with a one-line
 // reason when the sheet cannot be read or names a file that cannot be opened.
-std::unique_ptr<Medium> OpenTocSheet(const std::string& sheetPath);
+std::unique_ptr<Medium> OpenTocSheet(const SheetSource& sheet);
 
 }  // namespace dos

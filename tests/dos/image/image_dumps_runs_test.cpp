@@ -107,6 +107,19 @@ TEST_F(DumpRuns, EveryDumpAndArchiveConvertsLikeTheFolder) {
   ASSERT_TRUE(image_test::RunTool(
       {"bsdtar", "-czf", w + "/disc.tar.gz", "-C", Alone("disc.bin"), "disc.bin"}));
   media.emplace_back(".tar.gz of a .bin", w + "/disc.tar.gz");
+  // A cue sheet with its .bin: in a .zip, in a folder of a .7z, and in a .tar.xz.
+  const std::string sheet = Alone("x.iso") + "/disc";
+  fs::create_directories(sheet);
+  ASSERT_TRUE(image_test::MakeMedia({"cue", iso_, sheet + "/disc.cue", "1"}));
+  ASSERT_TRUE(image_test::RunTool(
+      {"zip", "-q", "-j", w + "/cue.zip", sheet + "/disc.cue", sheet + "/disc.bin"}));
+  media.emplace_back(".zip of a cue sheet and its .bin", w + "/cue.zip");
+  ASSERT_TRUE(image_test::RunTool({"bsdtar", "--format", "7zip", "-cf", w + "/cue.7z", "-C",
+                                   sheet + "/..", "disc/disc.cue", "disc/disc.bin"}));
+  media.emplace_back(".7z of a folder with a cue sheet and its .bin", w + "/cue.7z");
+  ASSERT_TRUE(image_test::RunTool(
+      {"bsdtar", "-cJf", w + "/cue.tar.xz", "-C", sheet, "disc.bin", "disc.cue"}));
+  media.emplace_back(".tar.xz of a cue sheet and its .bin", w + "/cue.tar.xz");
   for (const auto& [what, path] : media) {
     std::string trace;
     EXPECT_EQ(Run(path, trace), folder) << what;
@@ -124,7 +137,11 @@ TEST_F(DumpRuns, WhatHoldsNoSingleImageIsAUsageErrorSayingWhy) {
   ASSERT_TRUE(image_test::MakeMedia({"ccd", iso_, w + "/lost.ccd"}));
   fs::remove(w + "/lost.img");
   image_test::WriteHostFile(w + "/text.gz", std::string("\x1F\x8B", 2) + "not really");
+  // A sheet in an archive reads only what the archive holds, never a file of that name beside it.
+  ASSERT_TRUE(image_test::MakeMedia({"cue", iso_, w + "/lone.cue", "1"}));
+  ASSERT_TRUE(image_test::RunTool({"zip", "-q", "-j", w + "/lone.zip", w + "/lone.cue"}));
   const std::pair<std::string, std::string> cases[] = {
+      {w + "/lone.zip", w + "/lone.zip: lone.cue: lone.bin: not in the archive"},
       {w + "/two.zip", w + "/two.zip: holds several disc images: one.iso, two.iso"},
       {w + "/lost.ccd", w + "/lost.ccd: its image " + w + "/lost.img: No such file or directory"},
       {w + "/text.gz", w + "/text.gz: "},
