@@ -117,7 +117,7 @@ ErrorOr<std::unique_ptr<OpenFile>> DirectoryDrive::Open(const DosParts& parts) {
   // listing. Whatever else happens (no such entry, a case variant, a file on the way, a link
   // leading out) the resolver decides as always.
   struct stat st {};
-  const std::optional<std::string> exact = root_.WalksConfined() ? ExactPath(parts) : std::nullopt;
+  const std::optional<std::string> exact = ExactPath(parts);
   if (exact) {
     const int fd = OpenNonBlocking(root_, *exact, O_RDONLY, &st);
     if (fd >= 0) return OpenedForReading(fd, st);

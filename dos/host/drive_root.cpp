@@ -11,6 +11,7 @@
 #include <climits>
 #include <cstdlib>
 #include <stdexcept>
+#include <string_view>
 
 namespace dos {
 namespace {
@@ -18,6 +19,9 @@ namespace {
 // A walk beneath the root that meets a rename on the way is refused with EAGAIN, to be tried
 // again.
 constexpr int kWalkTries = 16;
+
+// Links followed in one walk, as the kernel's own limit.
+constexpr int kMostLinks = 40;
 
 bool openat2Refused = false;
 
@@ -65,7 +69,10 @@ DriveRoot::~DriveRoot() {
 }
 
 int DriveRoot::RealInside(const std::string& path, bool followLast, std::string* inside) const {
-  std::string full = HostPath(path);
+  return InsideOf(HostPath(path), followLast, inside);
+}
+
+int DriveRoot::InsideOf(std::string full, bool followLast, std::string* inside) const {
   std::string last;
   if (!followLast) {
     const size_t slash = full.rfind('/');
@@ -91,7 +98,7 @@ int DriveRoot::RealInside(const std::string& path, bool followLast, std::string*
 }
 
 int DriveRoot::Open(const std::string& path, int flags, std::string* used) const {
-  if (!beneath_) return OpenByPathString(path, flags, used);
+  if (!beneath_) return Walk(path, flags, used);
   int fd = Openat2(fd_, path, flags);
   if (fd >= 0 || errno != EXDEV) {
     if (fd >= 0 && used != nullptr) *used = path;
@@ -105,19 +112,119 @@ int DriveRoot::Open(const std::string& path, int flags, std::string* used) const
   return fd;
 }
 
-// Without openat2: the directories on the way were checked when they were entered, and an
-// entry that is a symbolic link is checked here.
-int DriveRoot::OpenByPathString(const std::string& path, int flags, std::string* used) const {
-  std::string real = path;
-  struct stat st {};
-  if ((flags & O_NOFOLLOW) == 0 &&
-      (lstat(HostPath(path).c_str(), &st) != 0 || S_ISLNK(st.st_mode)) &&
-      RealInside(path, true, &real) != 0) {
-    return -1;
+namespace {
+
+// The parts of a path, last first, so that the walk takes the next from the back.
+void PushParts(std::string_view path, std::vector<std::string>& pending) {
+  size_t end = path.size();
+  while (end > 0) {
+    const size_t slash = path.rfind('/', end - 1);
+    const size_t begin = slash == std::string_view::npos ? 0 : slash + 1;
+    if (end > begin) pending.emplace_back(path.substr(begin, end - begin));
+    end = slash == std::string_view::npos ? 0 : slash;
   }
-  const int fd = open(HostPath(real).c_str(), flags | O_CLOEXEC, 0666);
-  if (fd >= 0 && used != nullptr) *used = real;
-  return fd;
+}
+
+// The directories entered beneath the root, innermost last, with their names.
+struct Entered {
+  std::vector<int> fds;
+  std::vector<std::string> names;
+  ~Entered() { Leave(0); }
+  void Leave(size_t keep) {
+    while (fds.size() > keep) {
+      close(fds.back());
+      fds.pop_back();
+      names.pop_back();
+    }
+  }
+  std::string Path(const std::string& last) const {
+    std::string path;
+    for (const std::string& name : names) path = DriveRoot::Join(path, name);
+    return last.empty() ? path : DriveRoot::Join(path, last);
+  }
+};
+
+}  // namespace
+
+// Without openat2 the walk is made here, as the kernel makes it beneath: each part opened
+// from the directory before it without following a link, and a link met on the way read and
+// its parts walked in its place, from the root again for an absolute one. Every step starts
+// from a directory already inside, so a directory swapped for a link while the walk goes on
+// is met as that link, and checked.
+int DriveRoot::Walk(const std::string& path, int flags, std::string* used) const {
+  std::vector<std::string> pending;
+  PushParts(path, pending);
+  Entered entered;
+  int links = 0;
+  while (true) {
+    const int at = entered.fds.empty() ? fd_ : entered.fds.back();
+    if (pending.empty()) {
+      // The path names a directory entered ("" or a link's target ending in "." or "..").
+      const int fd = openat(at, ".", flags | O_CLOEXEC, 0666);
+      if (fd >= 0 && used != nullptr) *used = entered.Path("");
+      return fd;
+    }
+    const std::string part = std::move(pending.back());
+    pending.pop_back();
+    if (part == ".") continue;
+    if (part == "..") {
+      if (entered.fds.empty()) {
+        errno = EXDEV;
+        return -1;
+      }
+      entered.Leave(entered.fds.size() - 1);
+      continue;
+    }
+    const bool last = pending.empty();
+    int fd;
+    if (last) {
+      fd = openat(at, part.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, 0666);
+      if (fd >= 0) {
+        if (used != nullptr) *used = entered.Path(part);
+        return fd;
+      }
+      // A link as the last part is followed unless the caller said not to.
+      if ((flags & O_NOFOLLOW) != 0 || (errno != ELOOP && errno != ENOTDIR)) return -1;
+    } else {
+      fd = openat(at, part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (fd >= 0) {
+        entered.fds.push_back(fd);
+        entered.names.push_back(part);
+        continue;
+      }
+      if (errno != ENOTDIR) return -1;
+    }
+    const int refused = errno;
+    char target[PATH_MAX];
+    const ssize_t n = readlinkat(at, part.c_str(), target, sizeof target);
+    if (n < 0) {
+      // Not a link: a file where a directory was wanted, or the refusal above.
+      if (errno == EINVAL) errno = refused;
+      return -1;
+    }
+    if (n == 0 || n == sizeof target) {
+      errno = n == 0 ? ENOENT : ENAMETOOLONG;
+      return -1;
+    }
+    if (++links > kMostLinks) {
+      errno = ELOOP;
+      return -1;
+    }
+    std::string to(target, static_cast<size_t>(n));
+    if (to.front() == '/') {
+      // An absolute link leads where its real path does; only what lies inside is walked. Its
+      // last part is left to the walk, which then meets it as it is (perhaps a link again, or
+      // nothing yet, for a create).
+      while (to.size() > 1 && to.back() == '/') to.pop_back();
+      const std::string tail = to.substr(to.rfind('/') + 1);
+      std::string inside;
+      if (InsideOf(to, tail.empty() || tail == "." || tail == "..", &inside) != 0) return -1;
+      entered.Leave(0);
+      PushParts(inside, pending);
+    } else {
+      PushParts(to, pending);
+    }
+  }
 }
 
 ErrorOr<std::vector<std::string>> ReadNames(int fd) {

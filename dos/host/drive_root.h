@@ -6,8 +6,9 @@
 // another program swaps a directory on the way for a symbolic link while the walk goes on.
 // RESOLVE_BENEATH refuses every absolute link, also one that points back inside: for those
 // the link's real path is checked and then opened beneath the root again, so that a swap in
-// between still cannot lead out. A kernel without openat2 gets the check of the real path and
-// an open by the path string, as before there was openat2.
+// between still cannot lead out. Where openat2 is refused (an older kernel, a sandbox), the
+// walk is made here part by part in the same way, each part opened from the directory before
+// it without following links, and each link met read and walked in its place.
 #include <string>
 #include <vector>
 
@@ -26,18 +27,13 @@ class DriveRoot {
   // Opens `path` (relative to the root, its parts separated by "/", without "." and ".."; ""
   // is the root itself) with the flags of open(2), O_CLOEXEC added and the mode 0666 for a
   // new file. -1 with errno on failure: EXDEV when the name leads outside the drive. `used`,
-  // when given, receives the path opened: `path` itself, or the real path an absolute link
-  // led to.
+  // when given, receives the path opened: `path` itself, or the path inside that a link led
+  // to.
   int Open(const std::string& path, int flags, std::string* used = nullptr) const;
 
-  // For tests: while refused, drives made from then on open by path strings, as on a kernel
-  // without openat2.
+  // For tests and benchmarks: while refused, drives made from then on walk names themselves,
+  // as on a kernel without openat2.
   static void RefuseOpenat2(bool refuse);
-
-  // True when the kernel keeps every walk inside (openat2): a path of several parts may then
-  // be opened whole, where without it each directory on the way must be checked as it is
-  // entered.
-  bool WalksConfined() const { return beneath_; }
 
   // The root's descriptor, for calls that only look (fstatat).
   int Descriptor() const { return fd_; }
@@ -52,7 +48,10 @@ class DriveRoot {
   // The path relative to the root of the real path of `path`, where the last part is
   // followed only when `followLast`; -1 with errno (EXDEV when it lies outside).
   int RealInside(const std::string& path, bool followLast, std::string* inside) const;
-  int OpenByPathString(const std::string& path, int flags, std::string* used) const;
+  // The same for a host path.
+  int InsideOf(std::string full, bool followLast, std::string* inside) const;
+  // Open without openat2.
+  int Walk(const std::string& path, int flags, std::string* used) const;
 
   std::string real_;  // real path, no trailing "/" (except for "/" itself)
   int fd_ = -1;

@@ -1,6 +1,7 @@
 // Another program swaps a directory on the way of a name for a symbolic link that leads out of
 // the drive, again and again, while the program creates and opens names through it: nothing is
-// ever created or read outside the drive.
+// ever created or read outside the drive, whether the kernel walks the names beneath the drive
+// (openat2) or the drive walks them itself.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdio.h>
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "dos/host/drive_root.h"
 #include "support/layer_fixture.h"
 
 namespace dostest {
@@ -17,9 +19,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using NamesSwappedForLinks = LayerTest;
+class NamesSwappedForLinks : public LayerTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override { dos::DriveRoot::RefuseOpenat2(!GetParam()); }
+  void TearDown() override { dos::DriveRoot::RefuseOpenat2(false); }
+};
 
-TEST_F(NamesSwappedForLinks, NoCreateOrOpenLandsOutside) {
+TEST_P(NamesSwappedForLinks, NoCreateOrOpenLandsOutside) {
   support::TempDir outside;
   outside.Write("IN.DIR", "outside");
   outside.Write("DEEP/IN.DIR", "outside");
@@ -71,6 +77,9 @@ TEST_F(NamesSwappedForLinks, NoCreateOrOpenLandsOutside) {
   EXPECT_EQ(outside.Read("IN.DIR"), "outside");
   EXPECT_EQ(outside.Read("DEEP/IN.DIR"), "outside");
 }
+
+INSTANTIATE_TEST_SUITE_P(Kernels, NamesSwappedForLinks, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Openat2" : "Walked"; });
 
 }  // namespace
 }  // namespace dostest

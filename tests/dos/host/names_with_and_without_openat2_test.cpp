@@ -1,5 +1,5 @@
-// Names reach the same files whether the kernel has openat2 or names are opened by their path
-// strings, each link checked for where it really leads: none leaves its drive.
+// Names reach the same files whether the kernel walks them beneath the drive (openat2) or the
+// drive walks them itself, part by part: links inside are followed, none leaves its drive.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -26,16 +26,26 @@ TEST_P(NamesWithAndWithoutOpenat2, LinksInsideAreFollowedAndNothingLeavesTheDriv
   ASSERT_EQ(symlink(outside.Path("SECRET").c_str(), dir.Path("OUTFILE").c_str()), 0);
   ASSERT_EQ(symlink("../", dir.Path("REAL/UP").c_str()), 0);
   ASSERT_EQ(symlink("/nonexistent/x", dir.Path("DANGLING").c_str()), 0);
+  ASSERT_EQ(symlink("LOOP", dir.Path("LOOP").c_str()), 0);
+  ASSERT_EQ(symlink("./REAL/../REAL/.", dir.Path("DOTTED").c_str()), 0);
   const struct {
     const char* name;
     int openError;    // 0: opens and reads "found"
     int createError;  // 0: creates
   } cases[] = {
-      {"E:LOWER.TXT", 0, -1},        {"E:LINKDIR\\INNER", 0, -1},
-      {"E:LINKFILE", 0, -1},         {"E:REAL\\UP\\REAL\\INNER", 0, -1},
-      {"E:OUTDIR\\SECRET", 3, -1},   {"E:OUTFILE", 3, 3},
-      {"E:OUTDIR\\NEW", 3, 3},       {"E:DANGLING", 2, 5},
-      {"E:REAL\\UP\\NEW.DIR", 2, 0}, {"E:MISSING\\X", 3, 3},
+      {"E:LOWER.TXT", 0, -1},
+      {"E:LINKDIR\\INNER", 0, -1},
+      {"E:LINKFILE", 0, -1},
+      {"E:REAL\\UP\\REAL\\INNER", 0, -1},
+      {"E:OUTDIR\\SECRET", 3, -1},
+      {"E:OUTFILE", 3, 3},
+      {"E:OUTDIR\\NEW", 3, 3},
+      {"E:DANGLING", 2, 5},
+      {"E:REAL\\UP\\NEW.DIR", 2, 0},
+      {"E:MISSING\\X", 3, 3},
+      {"E:LOOP", 3, 3},
+      {"E:LOOP\\X", 3, 3},
+      {"E:DOTTED\\INNER", 0, -1},
   };
   Run([&](support::DosCalls& dos) {
     for (const auto& c : cases) {
@@ -87,7 +97,7 @@ TEST_P(NamesWithAndWithoutOpenat2, AnAbsoluteLinkToASiblingWhoseNameBeginsWithTh
 }
 
 INSTANTIATE_TEST_SUITE_P(Kernels, NamesWithAndWithoutOpenat2, ::testing::Bool(),
-                         [](const auto& info) { return info.param ? "Openat2" : "PathStrings"; });
+                         [](const auto& info) { return info.param ? "Openat2" : "Walked"; });
 
 }  // namespace
 }  // namespace dostest
