@@ -2,6 +2,7 @@
 #include "app/command.h"
 
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <string>
 #include <vector>
@@ -20,6 +21,9 @@ constexpr const char* kLicence =
     "License GPLv3+: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>.\n"
     "This is free software: you are free to change and redistribute it.\n"
     "There is NO WARRANTY, to the extent permitted by law.";
+
+// The status of a run that would have ended with 0 but whose trace could not be written whole.
+constexpr int kTraceCut = 3;
 
 // Every usage error is one line, which says where to read more.
 int Usage(const std::string& message) {
@@ -60,7 +64,13 @@ int Main(int argc, char** argv) {
     // A trace file that cannot be written, a drive that vanished since the options were read.
     return Usage(e.what());
   }
-  const int status = tool::RunProgram(*machine);
+  int status = tool::RunProgram(*machine);
+  // The trace is promised complete: one that is not is said, and the run is no good one.
+  if (const int error = machine->TraceWriteError()) {
+    std::fprintf(stderr, "catconv: the trace file %s could not be written whole: %s\n",
+                 machine->TracePath().c_str(), std::strerror(error));
+    if (status == 0) status = kTraceCut;
+  }
   // A run ended by a stop signal has done all that DOS does at the end of a run; the command
   // then ends by the same signal, so that the shell sees it.
   if (const int sig = machine->EndingSignal()) {

@@ -42,7 +42,9 @@ WORDs joined by blanks.
 
 Exit status: the program's return code (0 after a normal run, 255 after a
 fatal error); 130 when the run was broken off with Ctrl-C or at the end of the
-input while a key was wanted; 2 for a mistake in the command's own options.
+input while a key was wanted; 3 when the run would have ended with 0 but its
+trace could not be written whole (said on standard error); 2 for a mistake in
+the command's own options.
 SIGINT, SIGTERM, SIGHUP or SIGQUIT end the run at the program's next DOS call
 with everything it wrote written and every file closed; the command then ends
 by that same signal (SIGQUIT dumping a core where the limits allow).

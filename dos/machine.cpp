@@ -151,6 +151,7 @@ int Machine::Run(const ProgramImage& image, const std::function<void(const Entry
   s.arena.Reset(prefix, prefix);
   s.handles =
       std::make_unique<HandleTable>(s.config.hostStdin, s.config.hostStdout, s.config.hostStderr);
+  s.handles->HoldForWriting(s.trace.Identity());
 
   // The program segment prefix: the DOS 1 exit at 0, the first segment beyond the program's
   // memory at 2, the command tail at 80h ended by a CR that its count leaves out.
@@ -203,6 +204,14 @@ int Machine::Run(const ProgramImage& image, const std::function<void(const Entry
 
 int Machine::EndingSignal() const {
   return state_->endingSignal;
+}
+
+int Machine::TraceWriteError() const {
+  return state_->trace.WriteError();
+}
+
+const std::string& Machine::TracePath() const {
+  return state_->config.tracePath;
 }
 
 void Machine::FarJump(FarPtr target) {

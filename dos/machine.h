@@ -48,6 +48,9 @@ class Machine {
   int Run(const ProgramImage& image, const std::function<void(const EntryState&)>& entry);
   // The stop signal that ended the last run, 0 when none did.
   int EndingSignal() const;
+  // The errno of a write of the trace file that could not be made whole; 0 when none.
+  int TraceWriteError() const;
+  const std::string& TracePath() const;
 
   // A far jump: the machine executes the instruction it finds there. Only the DOS 1 exit
   // (INT 20h at offset 0 of a program segment prefix) is understood; anything else ends the

@@ -73,6 +73,7 @@ void HandleTable::CloseAll() {
 }
 
 bool HandleTable::IsOpen(const FileIdentity& id) const {
+  if (!held_.Empty() && held_ == id) return true;
   for (const Handle& h : slots_) {
     if (h.file && h.file->Identity() == id) return true;
   }
@@ -80,6 +81,7 @@ bool HandleTable::IsOpen(const FileIdentity& id) const {
 }
 
 bool HandleTable::IsOpenForWriting(const FileIdentity& id) const {
+  if (!held_.Empty() && held_ == id) return true;
   for (const Handle& h : slots_) {
     if (h.file && h.writing && h.file->Identity() == id) return true;
   }

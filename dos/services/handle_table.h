@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "dos/error_or.h"
 #include "dos/drives/open_file.h"
+#include "dos/error_or.h"
 
 namespace dos {
 
@@ -45,9 +45,13 @@ class HandleTable {
 
   bool IsOpen(const FileIdentity& id) const;
   bool IsOpenForWriting(const FileIdentity& id) const;
+  // A file that the run writes besides the program's handles (the trace): to the sharing rule
+  // it is open for writing through a handle of its own.
+  void HoldForWriting(const FileIdentity& id) { held_ = id; }
 
  private:
   std::array<Handle, kHandles> slots_;
+  FileIdentity held_;
 };
 
 }  // namespace dos

@@ -1,8 +1,8 @@
 // Functions 3Ch-42h and 4400h: files through handles.
 #include <algorithm>
 
-#include "dos/services/machine_state.h"
 #include "dos/drives/name_resolver.h"
+#include "dos/services/machine_state.h"
 
 namespace dos {
 namespace {

@@ -1,11 +1,14 @@
 #include "dos/services/trace.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <system_error>
+
+#include "dos/host/host_file.h"
 
 namespace dos {
 
@@ -14,6 +17,8 @@ void Trace::Open(const std::string& path) {
   if (fd_ < 0) {
     throw std::system_error(errno, std::generic_category(), "cannot write the trace file " + path);
   }
+  struct stat st {};
+  if (fstat(fd_, &st) == 0) identity_ = HostFile::IdentityOf(st);
 }
 
 Trace::~Trace() {
@@ -38,11 +43,12 @@ void Trace::Note(std::string_view text) {
 
 void Trace::Flush() {
   size_t done = 0;
-  while (fd_ >= 0 && done < pending_.size()) {
+  while (fd_ >= 0 && error_ == 0 && done < pending_.size()) {
     const ssize_t r = write(fd_, pending_.data() + done, pending_.size() - done);
     if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) break;
-    done += static_cast<size_t>(r);
+    // A write that takes nothing is a full disc's.
+    if (r <= 0) error_ = r < 0 ? errno : ENOSPC;
+    if (r > 0) done += static_cast<size_t>(r);
   }
   pending_.clear();
 }

@@ -1,9 +1,15 @@
 #pragma once
 // The --trace file: one line per DOS call, written in order. Lines are gathered in memory and
 // written out when enough have piled up and at the end of every run, however it ends.
+//
+// The trace file is one of the run's files for the sharing rule: the program may not create it
+// or open it with "deny write" access (handle_table.h). A write that the host refuses or cuts
+// short stops the trace there; the failure is kept for the command to report.
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "dos/drives/open_file.h"
 
 namespace dos {
 
@@ -22,10 +28,16 @@ class Trace {
   // A line that is no call's: it begins with "--", never with four hexadecimal digits.
   void Note(std::string_view text);
   void Flush();
+  // The file's identity, empty for a device or a pipe.
+  const FileIdentity& Identity() const { return identity_; }
+  // The errno of the write that could not be made whole; 0 while every write was.
+  int WriteError() const { return error_; }
 
  private:
   int fd_ = -1;
   std::string pending_;
+  FileIdentity identity_;
+  int error_ = 0;
 };
 
 }  // namespace dos
