@@ -93,14 +93,7 @@ void SetResult(Registers& regs, const ErrorOr<uint16_t>& result) {
   if (forced) {
     injected = true;
     result = *forced;
-    // The program learns what it would have learnt from a real refusal of memory.
-    if (regs.ah() == 0x48) {
-      ErrorOr<uint16_t> largest = s.arena.LargestFree();
-      regs.bx = largest.IsError() ? 0 : largest.Value();
-    } else if (regs.ah() == 0x4A) {
-      ErrorOr<uint16_t> largest = s.arena.LargestFor(regs.es);
-      regs.bx = largest.IsError() ? 0 : largest.Value();
-    }
+    FailRules::AsRefused(s.arena, regs);
   } else {
     try {
       result = entry.handler(s, regs);

@@ -6,6 +6,16 @@ FailRules::FailRules(std::vector<FailRule> rules) {
   for (FailRule& r : rules) rules_.push_back({r, 0});
 }
 
+void FailRules::AsRefused(Arena& arena, Registers& regs) {
+  if (regs.ah() == 0x48) {
+    ErrorOr<uint16_t> largest = arena.LargestFree();
+    regs.bx = largest.IsError() ? 0 : largest.Value();
+  } else if (regs.ah() == 0x4A) {
+    ErrorOr<uint16_t> largest = arena.LargestFor(regs.es);
+    regs.bx = largest.IsError() ? 0 : largest.Value();
+  }
+}
+
 namespace {
 
 struct Listed {

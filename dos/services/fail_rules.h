@@ -7,6 +7,8 @@
 
 #include "dos/error_or.h"
 #include "dos/machine_config.h"
+#include "dos/registers.h"
+#include "dos/services/arena.h"
 
 namespace dos {
 
@@ -17,6 +19,9 @@ class FailRules {
   bool Empty() const { return rules_.empty(); }
   // Counts the call against every rule it matches; the code of the first rule whose turn it is.
   std::optional<DosError> Check(uint8_t ah, uint8_t al);
+  // Leaves in `regs`, besides carry and the code, what a real refusal of the call would: the
+  // program learns of a refused 48h or 4Ah the largest block it could have had, in BX.
+  static void AsRefused(Arena& arena, Registers& regs);
 
   // The functions a rule may name, and their list as --fail's usage gives it ("3C 3D ...").
   static bool MayFail(uint8_t function);
