@@ -1,8 +1,10 @@
 #pragma once
 // A Nero image (.nrg): the disc's sectors, then a list of chunks that says where each track
 // lies in the file and how its sectors are stored, found through a footer in the file's last
-// 8 bytes ("NERO" and a 32-bit offset) or 12 bytes ("NER5" and a 64-bit offset). The medium is
-// the first data track of the last session that has one, read from the file as a sector file.
+// 8 bytes ("NERO" and a 32-bit offset) or 12 bytes ("NER5" and a 64-bit offset). A disc written
+// at once has a DAOI (32-bit offsets) or DAOX (64-bit) chunk a session, giving each track's
+// sector size, mode and offsets in the file; its tracks are read as a sheet's are, each data
+// track at its address on the disc, and the file system is the last session's.
 #include <memory>
 #include <string>
 

@@ -36,7 +36,8 @@ struct Sheet {
   struct File {
     std::string named;     // as the sheet names it, for messages
     std::string hostPath;  // found from the sheet's folder
-    int unpacked = -1;     // or, for a sheet from an archive, the entry unpacked (not owned)
+    int unpacked = -1;     // or the file already open (not owned): an entry unpacked from an
+                           // archive, a Nero image's own file
   };
   std::vector<File> files;
   std::vector<SheetTrack> tracks;

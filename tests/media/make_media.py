@@ -8,12 +8,14 @@ wrote:
                                                  (the default), 2448 (96 subchannel bytes
                                                  after each) or 2336 (mode 2 without sync and
                                                  header)
-  make_media.py nrg IMAGE.iso IMAGE.nrg MODE VERSION
+  make_media.py nrg IMAGE.iso IMAGE.nrg MODE VERSION [LATER.iso...]
                                                  a Nero image: a cooked data track (2048-byte
-                                                 sectors, after its 2-second pregap) and an
-                                                 audio track, then the chunk list and footer
-                                                 of VERSION 1 (NERO, CUES, DAOI) or 2 (NER5,
-                                                 CUEX, DAOX)
+                                                 sectors of mode 1, or of mode 2 form 1 for
+                                                 MODE 2, after its 2-second pregap), a data
+                                                 track in a session of its own for each LATER
+                                                 image, and an audio track; then the chunk
+                                                 list and footer of VERSION 1 (NERO, CUES,
+                                                 DAOI) or 2 (NER5, CUEX, DAOX)
   make_media.py ccd IMAGE.iso SHEET.ccd          a CloneCD sheet, its .img (mode 1) and .sub
   make_media.py mds IMAGE.iso SHEET.mds          an Alcohol sheet and its .mdf (mode 1 with
                                                  subchannel)
@@ -32,7 +34,7 @@ wrote:
       --read-cd writes the data file's length after its name, as cdrdao read-cd does
 
 
-For cue, raw and nrg, MODE is 1 (MODE1/2352) or 2 (MODE2/2352, form 1). A raw sector is the 12-byte sync pattern,
+For cue and raw, MODE is 1 (MODE1/2352) or 2 (MODE2/2352, form 1). A raw sector is the 12-byte sync pattern,
 the header (minute, second, frame in BCD, mode), for mode 2 the 8-byte subheader, the 2048
 data bytes, and the EDC/ECC bytes; readers do not check those, so they are left zero here.
 """
@@ -100,49 +102,61 @@ def chunk(ident, body):
     return ident + struct.pack(">I", len(body)) + body
 
 
-def write_nrg(iso, out, mode, version):
-    """The layout Nero writes for a disc at once: the tracks' sectors from the file's start (the
+def write_nrg(iso, out, mode, version, later=()):
+    """The layout Nero writes for a disc at once: the tracks' sectors from the file's start (each
     data track's 150-sector pregap included), then the chunks, then the footer. All numbers are
-    big-endian; version 2 has 64-bit offsets."""
-    data = open(iso, "rb").read()
-    data += b"\x00" * (-len(data) % SECTOR)
-    sectors = len(data) // SECTOR
-    audio = 75  # one second of silence
-    pregap = 150 * SECTOR
-    index1 = pregap
-    end = index1 + len(data)
-    audio_end = end + audio * RAW
+    big-endian; version 2 has 64-bit offsets. Each image of `later` is a data track of a further
+    session, with its own DAO and cue chunks; the audio track ends the last session. The lead-out
+    and lead-in between sessions (11250 sectors) are on no dump."""
     wide = version == 2
     offset = ">Q" if wide else ">I"
-    # The cue points: track 1's index 0 and 1, track 2's index 1, the lead-out (AAh).
-    points = [(0x41, 0x01, 0x00, -150), (0x41, 0x01, 0x01, 0), (0x01, 0x02, 0x01, sectors),
-              (0x01, 0xAA, 0x01, sectors + audio)]
-    cue = b""
-    for control, track, index, lba in points:
-        if wide:
-            cue += bytes([control, track, index, 0]) + struct.pack(">i", lba)
-        else:
-            frames = lba + 150
-            cue += bytes([control, track, index, 0, 0, frames // 4500, frames // 75 % 60,
-                          frames % 75])
     dao_mode = 0x0000 if mode == 1 else 0x0002
-    tracks = [(SECTOR, dao_mode, 0, index1, end), (RAW, 0x0007, end, end, audio_end)]
-    dao_entries = b"".join(b"\x00" * 12 + struct.pack(">HHH", size, m, 1) +
-                           struct.pack(offset, i0) + struct.pack(offset, i1) +
-                           struct.pack(offset, e) for size, m, i0, i1, e in tracks)
-    header_size = 22 + len(dao_entries)
-    dao = (struct.pack("<I", header_size) + b"\x00" * 14 + struct.pack(">H", 0x0001) +
-           bytes([1, 2]) + dao_entries)
-    chunks = (chunk(b"CUEX" if wide else b"CUES", cue) + chunk(b"DAOX" if wide else b"DAOI", dao) +
-              chunk(b"SINF", struct.pack(">I", 2)) + chunk(b"MTYP", struct.pack(">I", 1)) +
-              chunk(b"END!", b""))
+    audio = 75  # one second of silence
+    sectors_out, chunks, lba, number = b"", b"", 0, 1
+    images = [iso] + list(later)
+    for s, image in enumerate(images):
+        data = open(image, "rb").read()
+        data += b"\x00" * (-len(data) % SECTOR)
+        if s > 0:
+            lba += 11250 + 150
+        index0 = len(sectors_out)
+        sectors_out += b"\x00" * (150 * SECTOR) + data
+        tracks = [(SECTOR, dao_mode, index0, index0 + 150 * SECTOR, len(sectors_out))]
+        points = [(0x41, number, 0x00, lba - 150), (0x41, number, 0x01, lba)]
+        lba += len(data) // SECTOR
+        if s == len(images) - 1:
+            start = len(sectors_out)
+            sectors_out += b"\x00" * (audio * RAW)
+            tracks.append((RAW, 0x0007, start, start, len(sectors_out)))
+            points.append((0x01, number + 1, 0x01, lba))
+            lba += audio
+        points.append((0x01, 0xAA, 0x01, lba))
+        cue = b""
+        for control, track, index, at in points:
+            track = track if track == 0xAA else (track // 10) << 4 | track % 10
+            if wide:
+                cue += bytes([control, track, index, 0]) + struct.pack(">i", at)
+            else:
+                frames = at + 150
+                cue += bytes([control, track, index, 0, 0, frames // 4500, frames // 75 % 60,
+                              frames % 75])
+        dao_entries = b"".join(b"\x00" * 12 + struct.pack(">HHH", size, m, 1) +
+                               struct.pack(offset, i0) + struct.pack(offset, i1) +
+                               struct.pack(offset, e) for size, m, i0, i1, e in tracks)
+        dao = (struct.pack("<I", 22 + len(dao_entries)) + b"\x00" * 14 + struct.pack(">H", 0x0001) +
+               bytes([number, number + len(tracks) - 1]) + dao_entries)
+        chunks += (chunk(b"CUEX" if wide else b"CUES", cue) +
+                   chunk(b"DAOX" if wide else b"DAOI", dao) +
+                   chunk(b"SINF", struct.pack(">I", len(tracks))))
+        number += len(tracks)
+    chunks += chunk(b"MTYP", struct.pack(">I", 1)) + chunk(b"END!", b"")
     with open(out, "wb") as f:
-        f.write(b"\x00" * pregap + data + b"\x00" * (audio * RAW))
+        f.write(sectors_out)
         f.write(chunks)
         if wide:
-            f.write(b"NER5" + struct.pack(">Q", audio_end))
+            f.write(b"NER5" + struct.pack(">Q", len(sectors_out)))
         else:
-            f.write(b"NERO" + struct.pack(">I", audio_end))
+            f.write(b"NERO" + struct.pack(">I", len(sectors_out)))
 
 
 def write_ccd(iso, sheet):
@@ -311,8 +325,8 @@ def main(args):
         write_cue(args[1], args[2], int(args[3]))
     elif len(args) in (4, 5) and args[0] == "raw":
         write_raw(args[1], args[2], int(args[3]), int(args[4]) if len(args) == 5 else RAW)
-    elif len(args) == 5 and args[0] == "nrg":
-        write_nrg(args[1], args[2], int(args[3]), int(args[4]))
+    elif len(args) >= 5 and args[0] == "nrg":
+        write_nrg(args[1], args[2], int(args[3]), int(args[4]), args[5:])
     elif len(args) == 3 and args[0] == "ccd":
         write_ccd(args[1], args[2])
     elif len(args) == 3 and args[0] == "mds":

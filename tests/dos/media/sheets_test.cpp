@@ -65,8 +65,8 @@ TEST_F(Sheets, TheLastSectorOfADataTrackIsRead) {
   tree_.Write("Z.DIR", std::string(3000, ' ') + "9 \\LAST\\ONE.DAT\r\n");
   tree_.Write("DIR", "Z.DIR\r\n");
   const std::string iso = work_.Path("bare.iso");
-  ASSERT_TRUE(image_test::RunTool({"xorriso", "-report_about", "SORRY", "-outdev", iso,
-                                   "-padding", "0", "-map", tree_.Path(), "/"}));
+  ASSERT_TRUE(image_test::RunTool({"xorriso", "-report_about", "SORRY", "-outdev", iso, "-padding",
+                                   "0", "-map", tree_.Path(), "/"}));
   // xorriso still rounds the image up with zeros: they go, so that the catalogue ends it.
   const std::string bytes = image_test::ReadHostFile(iso);
   const size_t last = bytes.rfind("ONE.DAT");
@@ -178,10 +178,13 @@ TEST_F(Sheets, TheLastSessionIsReadAtItsAddressOnTheDisc) {
                                    "/DIR"}));
   ASSERT_TRUE(image_test::MakeMedia(
       {"sheet", w + "/grown.cue", "1/2352=" + one, "session", "1/2352=" + two}));
+  // The same disc as Nero keeps it: a disc-at-once chunk a session.
+  ASSERT_TRUE(image_test::MakeMedia({"nrg", one, w + "/grown.nrg", "1", "2", two}));
   // The second session holds no copy of what it keeps from the first.
   ASSERT_EQ(image_test::ReadHostFile(two).find("README.TXT"), std::string::npos);
-  ExpectLikeFolder(tree_.Path(),
-                   {{"CD-Extra", w + "/extra.cue"}, {"grown CD-R", w + "/grown.cue"}});
+  ExpectLikeFolder(tree_.Path(), {{"CD-Extra", w + "/extra.cue"},
+                                  {"grown CD-R", w + "/grown.cue"},
+                                  {"grown CD-R as a Nero image", w + "/grown.nrg"}});
 }
 
 // What cannot be read is a usage error naming the sheet and why, never a crash: a file the
