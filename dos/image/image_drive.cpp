@@ -13,10 +13,11 @@ namespace {
 // What the name resolver sees of the image: directories are known by their path in the
 // image, and each is listed and indexed once by the file system. A directory the image cannot
 // give is remembered, so that the open that met it reports a read fault rather than a missing
-// directory.
+// directory. A part that matches no name of a directory is matched against its plain names.
 class ImageListing : public DirectoryListing {
  public:
-  explicit ImageListing(IsoFileSystem& fileSystem) : fileSystem_(fileSystem) {}
+  ImageListing(IsoFileSystem& fileSystem, PlainNames& plainNames)
+      : fileSystem_(fileSystem), plainNames_(plainNames) {}
 
   ErrorOr<std::vector<std::string>> List(const std::string& directory) override {
     ErrorOr<const IsoDirectory*> listed = Listed(directory);
@@ -31,7 +32,9 @@ class ImageListing : public DirectoryListing {
                                              std::string_view part) override {
     ErrorOr<const IsoDirectory*> listed = Listed(directory);
     if (listed.IsError()) return listed.Error();
-    return listed.Value()->names.Matching(part);
+    std::vector<std::string> matches = listed.Value()->names.Matching(part);
+    if (!matches.empty()) return matches;
+    return plainNames_.Matching(directory, part);
   }
 
   ErrorOr<std::string> Enter(const std::string& directory, const std::string& name) override {
@@ -56,6 +59,7 @@ class ImageListing : public DirectoryListing {
   }
 
   IsoFileSystem& fileSystem_;
+  PlainNames& plainNames_;
   bool faulted_ = false;
 };
 
@@ -100,7 +104,7 @@ class ImageFile : public OpenFile {
 }  // namespace
 
 ErrorOr<std::unique_ptr<OpenFile>> ImageDrive::Open(const DosParts& parts) {
-  ImageListing listing(*fileSystem_);
+  ImageListing listing(*fileSystem_, plainNames_);
   ErrorOr<ResolvedName> resolved = ResolveDosPath(listing, IsoFileSystem::RootPath(), parts);
   if (listing.Faulted()) return DosError::kReadFault;
   if (resolved.IsError()) return resolved.Error();

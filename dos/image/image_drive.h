@@ -1,13 +1,15 @@
 #pragma once
 // A drive that is a CD image or a CD drive, read directly, as a CD-ROM drive holding that
 // disc: read-only, with the image's Rock Ridge names when it has them, else its Joliet names,
-// else its ISO 9660 names without their version.
+// else its ISO 9660:1999 names, else its ISO 9660 names without their version; a part that
+// none of those match is looked up among the disc's plain ISO 9660 names (plain_names.h).
 
 #include <memory>
 #include <string>
 
 #include "dos/drives/drive.h"
 #include "dos/image/iso_file_system.h"
+#include "dos/image/plain_names.h"
 
 namespace dos {
 
@@ -15,7 +17,7 @@ class ImageDrive : public Drive {
  public:
   // `image` is the image's own identity on the host, which its files' identities carry.
   ImageDrive(std::shared_ptr<IsoFileSystem> fileSystem, FileIdentity image)
-      : fileSystem_(std::move(fileSystem)), image_(std::move(image)) {}
+      : fileSystem_(std::move(fileSystem)), image_(std::move(image)), plainNames_(*fileSystem_) {}
 
   // A file stored compressed (zisofs) gives error 5: its bytes are not its contents.
   ErrorOr<std::unique_ptr<OpenFile>> Open(const DosParts& parts) override;
@@ -28,6 +30,7 @@ class ImageDrive : public Drive {
  private:
   std::shared_ptr<IsoFileSystem> fileSystem_;
   FileIdentity image_;
+  PlainNames plainNames_;
 };
 
 // The drive for the disc in the file or device hostPath (see medium.h for the kinds). Throws

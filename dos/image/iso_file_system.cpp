@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 namespace dos {
 namespace {
@@ -43,6 +44,20 @@ void FreeNothing(IsoDataSource*) {}
 constexpr uint8_t kZisofsMagic[8] = {0x37, 0xE4, 0x53, 0x96, 0xC9, 0xDB, 0xD6, 0x07};
 constexpr uint32_t kZisofsHeader = 16;
 
+// True when the volume descriptors name a UDF file system (the Volume Recognition Sequence's
+// "NSR02" or "NSR03") and no ISO 9660 one ("CD001"): a DVD written with UDF alone.
+bool UdfAlone(SectorCache& sectors, uint32_t sessionStart) {
+  bool udf = false;
+  for (uint32_t d = 0; d < 32; ++d) {
+    const uint8_t* descriptor = sectors.Sector(uint64_t{sessionStart} + 16 + d);
+    if (descriptor == nullptr) break;
+    const std::string_view id(reinterpret_cast<const char*>(descriptor) + 1, 5);
+    if (id == "CD001") return false;
+    udf = udf || id == "NSR02" || id == "NSR03";
+  }
+  return udf;
+}
+
 }  // namespace
 
 std::shared_ptr<IsoFileSystem> IsoFileSystem::Open(std::unique_ptr<Medium> medium,
@@ -50,25 +65,15 @@ std::shared_ptr<IsoFileSystem> IsoFileSystem::Open(std::unique_ptr<Medium> mediu
   if (!StartLibrary(reason)) return nullptr;
   const uint32_t sessionStart = medium->SessionStart();
   std::shared_ptr<IsoFileSystem> fs(new IsoFileSystem(std::move(medium)));
+  fs->sessionStart_ = sessionStart;
   fs->guard_ = std::make_unique<RecordGuard>(fs->sectors_, sessionStart);
-  IsoReadOpts* opts = nullptr;
-  if (iso_read_opts_new(&opts, 0) < 0) {
-    reason = "libisofs: out of memory";
-    return nullptr;
-  }
-  // Rock Ridge names, else Joliet names, else ISO 9660 names without their versions.
-  iso_read_opts_set_start_block(opts, sessionStart);
-  iso_read_opts_set_no_iso1999(opts, 1);
-  iso_read_opts_set_no_aaip(opts, 1);
-  iso_read_opts_set_no_md5(opts, 1);
-  iso_read_opts_set_ecma119_map(opts, 1);
-  iso_read_opts_set_input_charset(opts, "UTF-8");
-  const int made = iso_image_filesystem_new(fs->dataSource_, opts, 0x1fffff, &fs->fs_);
-  iso_read_opts_free(opts);
+  const int made = fs->ReadTree(false, &fs->read_.fs);
   if (made < 0) {
-    fs->fs_ = nullptr;
-    reason =
-        std::string("not a readable ISO 9660 image (libisofs: ") + iso_error_to_msg(made) + ")";
+    fs->read_.fs = nullptr;
+    reason = UdfAlone(fs->sectors_, sessionStart)
+                 ? std::string("a UDF disc with no ISO 9660 file system (UDF is not read)")
+                 : std::string("not a readable ISO 9660 image (libisofs: ") +
+                       iso_error_to_msg(made) + ")";
     return nullptr;
   }
   if (fs->List(RootPath()).IsError()) {
@@ -91,31 +96,54 @@ IsoFileSystem::IsoFileSystem(std::unique_ptr<Medium> medium) : sectors_(std::mov
 }
 
 IsoFileSystem::~IsoFileSystem() {
-  directories_.clear();  // the entries' sources hold the file system
-  if (fs_ != nullptr) iso_filesystem_unref(fs_);
+  for (Tree* tree : {&read_, &plain_}) {
+    tree->directories.clear();  // the entries' sources hold the file system
+    if (tree->fs != nullptr) iso_filesystem_unref(tree->fs);
+  }
   iso_data_source_unref(dataSource_);
+}
+
+int IsoFileSystem::ReadTree(bool plain, iso_filesystem** fs) {
+  IsoReadOpts* opts = nullptr;
+  if (iso_read_opts_new(&opts, 0) < 0) return ISO_OUT_OF_MEM;
+  // The library prefers Rock Ridge, then Joliet, then ISO 9660:1999, then plain ISO 9660,
+  // whose names it gives without their versions.
+  iso_read_opts_set_start_block(opts, sessionStart_);
+  iso_read_opts_set_no_rockridge(opts, plain);
+  iso_read_opts_set_no_joliet(opts, plain);
+  iso_read_opts_set_no_iso1999(opts, plain);
+  iso_read_opts_set_no_aaip(opts, 1);
+  iso_read_opts_set_no_md5(opts, 1);
+  iso_read_opts_set_ecma119_map(opts, 1);
+  iso_read_opts_set_input_charset(opts, "UTF-8");
+  const int made = iso_image_filesystem_new(dataSource_, opts, 0x1fffff, fs);
+  iso_read_opts_free(opts);
+  return made;
 }
 
 int IsoFileSystem::ReadBlock(IsoDataSource* source, uint32_t lba, uint8_t* buffer) {
   auto* fs = static_cast<IsoFileSystem*>(source->data);
   // The first sector the library reads to list a directory is that directory's first.
   const bool spoiled = fs->listing_ && fs->guard_->Spoiled(lba);
+  if (fs->listing_) fs->listedSector_ = lba;
   fs->listing_ = false;
+  fs->lastSector_ = lba;
   const uint8_t* sector = spoiled ? nullptr : fs->sectors_.Sector(lba);
   if (sector == nullptr) return ISO_DATA_SOURCE_FAILURE;
   std::memcpy(buffer, sector, Medium::kSectorBytes);
   return ISO_SUCCESS;
 }
 
-std::shared_ptr<iso_file_source> IsoFileSystem::DirectorySource(const std::string& path) {
+std::shared_ptr<iso_file_source> IsoFileSystem::DirectorySource(Tree& tree,
+                                                                const std::string& path) {
   if (path == RootPath()) {
     IsoFileSource* root = nullptr;
-    if (fs_->get_root(fs_, &root) < 0) return nullptr;
+    if (tree.fs->get_root(tree.fs, &root) < 0) return nullptr;
     return Hold(root);
   }
   const size_t slash = path.rfind('/', path.size() - 2);
   if (slash == std::string::npos) return nullptr;
-  ErrorOr<const IsoDirectory*> parent = List(path.substr(0, slash + 1));
+  ErrorOr<const IsoDirectory*> parent = List(tree, path.substr(0, slash + 1));
   if (parent.IsError()) return nullptr;
   const IsoEntry* entry =
       parent.Value()->Find(path.substr(slash + 1, path.size() - slash - 2), true);
@@ -133,20 +161,35 @@ const IsoEntry* IsoDirectory::Find(const std::string& name, bool directoryWanted
 }
 
 ErrorOr<const IsoDirectory*> IsoFileSystem::List(const std::string& path) {
-  auto found = directories_.find(path);
-  if (found != directories_.end()) return &found->second;
-  if (unreadable_.count(path) != 0) return DosError::kReadFault;
-  std::shared_ptr<iso_file_source> directory = DirectorySource(path);
+  return List(read_, path);
+}
+
+ErrorOr<const IsoDirectory*> IsoFileSystem::ListPlain(const std::string& path) {
+  if (!plainTried_) {
+    plainTried_ = true;
+    if (ReadTree(true, &plain_.fs) < 0) plain_.fs = nullptr;
+  }
+  if (plain_.fs == nullptr) return DosError::kReadFault;
+  return List(plain_, path);
+}
+
+ErrorOr<const IsoDirectory*> IsoFileSystem::List(Tree& tree, const std::string& path) {
+  auto found = tree.directories.find(path);
+  if (found != tree.directories.end()) return &found->second;
+  if (tree.unreadable.count(path) != 0) return DosError::kReadFault;
+  std::shared_ptr<iso_file_source> directory = DirectorySource(tree, path);
   // The library reads all of a directory's records when it opens it, and refuses the
   // directory when it cannot read them or does not take one of them.
   listing_ = true;
+  listedSector_ = -1;
   const int opened = directory == nullptr ? ISO_FILE_ERROR : iso_file_source_open(directory.get());
   listing_ = false;
   if (opened < 0) {
-    if (path == RootPath()) rootRefusal_ = iso_error_to_msg(opened);
-    unreadable_.insert(path);
+    if (&tree == &read_ && path == RootPath()) rootRefusal_ = iso_error_to_msg(opened);
+    tree.unreadable.insert(path);
     return DosError::kReadFault;
   }
+  const int64_t firstSector = listedSector_;
   std::vector<IsoEntry> entries;
   IsoFileSource* child = nullptr;
   while (iso_file_source_readdir(directory.get(), &child) == 1) {
@@ -160,6 +203,11 @@ ErrorOr<const IsoDirectory*> IsoFileSystem::List(const std::string& path) {
     IsoEntry entry;
     entry.name = name;
     std::free(name);
+    // A plain ISO 9660 name without an extension keeps its full stop where no version
+    // followed it ("DIR."); DOS takes "DIR." as DIR.
+    if (entry.name.size() > 1 && entry.name.back() == '.' &&
+        entry.name.find_first_not_of('.') != std::string::npos)
+      entry.name.pop_back();
     // A Rock Ridge symbolic link or device is no file a CD-ROM drive shows.
     if (entry.name.empty() || !(S_ISDIR(st.st_mode) || S_ISREG(st.st_mode))) continue;
     entry.isDirectory = S_ISDIR(st.st_mode);
@@ -169,10 +217,23 @@ ErrorOr<const IsoDirectory*> IsoFileSystem::List(const std::string& path) {
     entries.push_back(std::move(entry));
   }
   iso_file_source_close(directory.get());
-  IsoDirectory listed{std::move(entries), {}};
+  IsoDirectory listed{std::move(entries), {}, firstSector};
   for (uint32_t i = 0; i < listed.entries.size(); ++i)
     listed.names.Insert(listed.entries[i].name, i);
-  return &directories_.emplace(path, std::move(listed)).first->second;
+  return &tree.directories.emplace(path, std::move(listed)).first->second;
+}
+
+int64_t IsoFileSystem::FirstSector(const IsoEntry& file) {
+  if (file.firstSector != IsoEntry::kUnknownSector) return file.firstSector;
+  file.firstSector = -1;
+  if (file.size == 0) return -1;
+  // The first byte read is the first of its first sector; a handle that stands elsewhere in
+  // the file moves back to it, as any other reader would.
+  IsoFileReader reader(shared_from_this(), file);
+  uint8_t byte = 0;
+  lastSector_ = -1;
+  if (!reader.Read(0, &byte, 1).IsError()) file.firstSector = lastSector_;
+  return file.firstSector;
 }
 
 IsoFileReader::IsoFileReader(std::shared_ptr<IsoFileSystem> fileSystem, const IsoEntry& entry)

@@ -1,8 +1,10 @@
 #pragma once
 // The file system of an image drive's medium, read by libisofs through its sectors: the
-// directory tree under the names a user sees (Rock Ridge, else Joliet, else ISO 9660 without
-// versions; relocated directories where Rock Ridge puts them) and the bytes of its files (a
-// multi-extent file whole), served from whole sectors through a small cache.
+// directory tree under the names a user sees (Rock Ridge, else Joliet, else ISO 9660:1999, else
+// ISO 9660; relocated directories where Rock Ridge puts them), the disc's plain ISO 9660 tree
+// beside it when asked for, and the bytes of its files (a multi-extent file whole), served from
+// whole sectors through a small cache. Names are shown without a version (";1") or a trailing
+// full stop: "DIR.;1" and "DIR." are DIR, as DOS names them.
 
 #include <cstdint>
 #include <map>
@@ -25,9 +27,12 @@ namespace dos {
 
 // One entry of a directory of the image, "." and ".." left out.
 struct IsoEntry {
-  std::string name;  // the name shown, as the library gives it
+  std::string name;  // the name shown, as the library gives it but for a trailing full stop
   bool isDirectory = false;
   uint32_t size = 0;  // bytes
+  // Where its bytes start on the medium, once IsoFileSystem::FirstSector has found it.
+  mutable int64_t firstSector = kUnknownSector;
+  static constexpr int64_t kUnknownSector = -2;
   // The library's handle on the entry, which it reads the entry through; held while the
   // listing is.
   std::shared_ptr<iso_file_source> source;
@@ -38,6 +43,7 @@ struct IsoEntry {
 struct IsoDirectory {
   std::vector<IsoEntry> entries;
   NameIndex names;
+  int64_t firstSector = -1;  // of its records, as the library read them
 
   // The first entry of that name and kind, else the first of that name; nullptr for none.
   // Without their versions, ISO 9660 names can repeat: a directory FOO and a file FOO.;1 are
@@ -74,7 +80,7 @@ class IsoFileReader {
   IsoOpenFile* open_;  // the file system's entry for source_, which stays where it is
 };
 
-class IsoFileSystem {
+class IsoFileSystem : public std::enable_shared_from_this<IsoFileSystem> {
  public:
   // Reads the file system of the medium; on failure returns nullptr and says why in reason.
   static std::shared_ptr<IsoFileSystem> Open(std::unique_ptr<Medium> medium, std::string& reason);
@@ -91,6 +97,14 @@ class IsoFileSystem {
   // The directory at path, listed when first asked. Error 30 when the image cannot give it:
   // the library cannot read it or a directory on its path.
   ErrorOr<const IsoDirectory*> List(const std::string& path);
+  // The same in the disc's plain ISO 9660 tree, read with Rock Ridge, Joliet and ISO 9660:1999
+  // left aside the first time it is asked for. On a disc with none of those it is the tree of
+  // List again; with Rock Ridge it has the same directories, sector for sector.
+  ErrorOr<const IsoDirectory*> ListPlain(const std::string& path);
+  // The sector a file's bytes start at, found by reading its first byte (the library tells no
+  // more of where a file lies); -1 for an empty file or one the medium cannot give. The
+  // files of two trees that start at one sector are one file.
+  int64_t FirstSector(const IsoEntry& file);
 
   // Host reads of sector runs so far (what the cache saves is visible to tests).
   uint64_t RunReads() const { return sectors_.RunReads(); }
@@ -98,19 +112,32 @@ class IsoFileSystem {
  private:
   friend class IsoFileReader;
 
+  // One tree of the disc as the library reads it, and its directories as listed so far.
+  struct Tree {
+    iso_filesystem* fs = nullptr;
+    std::map<std::string, IsoDirectory> directories;
+    // The directories the image could not give, so that a damaged one costs one attempt, not
+    // one per name.
+    std::set<std::string> unreadable;
+  };
+
   explicit IsoFileSystem(std::unique_ptr<Medium> medium);
   static int ReadBlock(iso_data_source* source, uint32_t lba, uint8_t* buffer);
-  std::shared_ptr<iso_file_source> DirectorySource(const std::string& path);
+  // The library's reading of the tree it prefers, or of the plain one; the code it fails with.
+  int ReadTree(bool plain, iso_filesystem** fs);
+  ErrorOr<const IsoDirectory*> List(Tree& tree, const std::string& path);
+  std::shared_ptr<iso_file_source> DirectorySource(Tree& tree, const std::string& path);
 
   SectorCache sectors_;
   std::unique_ptr<RecordGuard> guard_;
-  bool listing_ = false;  // the library is about to read the records of a directory
+  uint32_t sessionStart_ = 0;
+  bool listing_ = false;       // the library is about to read the records of a directory
+  int64_t listedSector_ = -1;  // the first sector it read of the directory it listed last
+  int64_t lastSector_ = -1;    // the sector it read last
   iso_data_source* dataSource_ = nullptr;  // the library frees it with its last reference
-  iso_filesystem* fs_ = nullptr;
-  std::map<std::string, IsoDirectory> directories_;
-  // The directories the image could not give, so that a damaged one costs one attempt, not
-  // one per name.
-  std::set<std::string> unreadable_;
+  Tree read_;                              // the tree a user sees
+  Tree plain_;                             // the plain tree, when it has been asked for
+  bool plainTried_ = false;
   std::string rootRefusal_;  // why the library refused the root, when it did
   // The files that readers have opened in the library, by its handle.
   std::map<const iso_file_source*, IsoOpenFile> open_;

@@ -87,6 +87,7 @@ TEST(ImageBoundaries, RockRidgeLinksAndDevicesAreNoEntries) {
   if (!image_test::HaveXorriso()) GTEST_SKIP() << image_test::kNoXorriso;
   image_test::TempFolder tree, folder;
   tree.Write("REAL.TXT", "real");
+  tree.Write("EMPTY.TXT", "");  // the plain tree's links are empty files as this one is
   tree.Write("Sub/In.Txt", "in");
   const std::string image = folder.Path() + "/links.iso";
   for (const char* joliet : {"off", "on"}) {
@@ -98,6 +99,7 @@ TEST(ImageBoundaries, RockRidgeLinksAndDevicesAreNoEntries) {
          "-map",    "/dev/null",     "/NULLDEV",  "--"}));
     std::unique_ptr<dos::ImageDrive> drive = dos::MakeImageDrive(image);
     EXPECT_EQ(image_test::Opened(*drive, {"REAL.TXT"}), "real");
+    EXPECT_EQ(image_test::Opened(*drive, {"EMPTY.TXT"}), "");
     EXPECT_EQ(image_test::Opened(*drive, {"LINK.TXT"}), "error 2");
     EXPECT_EQ(image_test::Opened(*drive, {"NULLDEV"}), "error 2");
     EXPECT_EQ(image_test::Opened(*drive, {"DIRLINK"}), "error 2");

@@ -2,8 +2,10 @@
 // against them exactly as on a directory drive.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
+#include <tuple>
 
 #include "dos/image/image_drive.h"
 #include "support/disc_images.h"
@@ -140,6 +142,52 @@ TEST(ImageNamesPlain, AFileAndADirectoryOfOneName) {
     auto file = drive->Open(parts);
     ASSERT_FALSE(file.IsError()) << parts.back();
     EXPECT_EQ(ReadAll(*file.Value()), expected);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The disc's plain names lead to the same files as its long ones, through directories whose
+// plain names xorriso numbered (LONGDIR0, LONGDIR1) and whose files have one size and one
+// name: each is known by where its bytes lie. An empty file, which lies nowhere, is found
+// where each tree's directory holds one alone.
+TEST(ImageNamesPlain, PlainNamesLeadToTheSameFilesAsLongOnes) {
+  if (!image_test::HaveXorriso()) GTEST_SKIP() << image_test::kNoXorriso;
+  image_test::TempFolder tree, folder;
+  tree.Write("LongDirectoryOne/File.Dat", "one");
+  tree.Write("LongDirectoryTwo/File.Dat", "two");
+  tree.Write("LongDirectoryTwo/Empty.Dat", "");
+  tree.Write("LongDirectoryTwo/Deeper/LongerName.Txt", "deep");
+  const std::string image = folder.Path() + "/plain-names.iso";
+  const std::pair<DosParts, std::string> cases[] = {
+      {{"LONGDIR0", "FILE.DAT"}, "one"},
+      {{"LONGDIR1", "FILE.DAT"}, "two"},
+      {{"longdir1", "File.Dat"}, "two"},
+      {{"LONGDIR1", "EMPTY.DAT"}, ""},
+      {{"LONGDIR1", "DEEPER", "LONGERNA.TXT"}, "deep"},
+      {{"LONGDIRECTORYTWO", "DEEPER", "LONGERNA.TXT"}, "deep"},
+      {{"LONGDIR1", "DEEPER", "LONGERNAME.TXT"}, "deep"},
+      {{"LONGDIRECTORYONE", "FILE.DAT"}, "one"},
+      {{"LONGDIR2", "FILE.DAT"}, "error 3"},
+      {{"LONGDIR0", "EMPTY.DAT"}, "error 2"},
+  };
+  for (const auto& [what, rockRidge, joliet] : {std::tuple{"Joliet", "off", "on"},
+                                                {"Rock Ridge", "on", "off"},
+                                                {"Rock Ridge and Joliet", "on", "on"}}) {
+    SCOPED_TRACE(what);
+    std::remove(image.c_str());
+    ASSERT_TRUE(image_test::RunTool({"xorriso", "-report_about", "SORRY", "-outdev", image,
+                                     "-rockridge", rockRidge, "-joliet", joliet, "-compliance",
+                                     "iso_9660_level=1", "-map", tree.Path(), "/"}));
+    ASSERT_NE(image_test::ReadHostFile(image).find("LONGDIR1"), std::string::npos);
+    std::unique_ptr<dos::ImageDrive> drive = dos::MakeImageDrive(image);
+    for (const auto& [parts, expected] : cases) {
+      std::string name;
+      for (const std::string& part : parts) name += "\\" + part;
+      EXPECT_EQ(image_test::Opened(*drive, parts), expected) << name;
+    }
   }
 }
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "support/command_run.h"
@@ -228,6 +229,108 @@ TEST_F(ImageRuns, ACompressedCatalogueIsAccessDenied) {
       {"--fail", "3D:" + std::to_string(refused) + ":5", "--drive", "E=" + tree_.Path(), "E"});
   EXPECT_EQ(image, folder);
   EXPECT_EQ(image.files.count("SOUNDS.DIR"), 1u) << image;
+}
+
+// Plain ISO 9660 images written without versions record the list file, which has no
+// extension, as "DIR."; DOS takes that as DIR, and the run is the folder's.
+TEST_F(ImageRuns, PlainImagesWithoutVersionsConvertLikeTheFolder) {
+  tree_.Write("DIR", "PICTURES.DIR\r\nsounds.dir\r\nSUB\\TEXTS.DIR\r\n");
+  tree_.Write("Sub/NoExt", "no extension");
+  const Outcome folder = RunCatconv(FreshDirectory(), {"--drive", "E=" + tree_.Path(), "E"});
+  ASSERT_EQ(folder.status, 0) << folder;
+  const std::string w = work_.Path();
+  const std::pair<const char*, std::vector<std::string>> builders[] = {
+      {"genisoimage -N", {"genisoimage", "-quiet", "-N", "-o", w + "/n.iso", tree_.Path()}},
+      {"xorriso without versions",
+       {"xorriso", "-report_about", "SORRY", "-outdev", w + "/n.iso", "-rockridge", "off",
+        "-joliet", "off", "-compliance", "omit_version:iso_9660_level=1", "-map", tree_.Path(),
+        "/"}},
+  };
+  for (const auto& [what, args] : builders) {
+    fs::remove(w + "/n.iso");
+    ASSERT_TRUE(image_test::RunTool(args)) << what;
+    const std::string bytes = image_test::ReadHostFile(w + "/n.iso");
+    ASSERT_NE(bytes.find("DIR."), std::string::npos) << what;
+    ASSERT_EQ(bytes.find("DIR.;1"), std::string::npos) << what;
+    EXPECT_EQ(RunCatconv(FreshDirectory(), {"--drive", "E=" + w + "/n.iso", "E"}), folder) << what;
+    EXPECT_EQ(image_test::Opened(*dos::MakeImageDrive(w + "/n.iso"), {"SUB", "NOEXT"}),
+              "no extension")
+        << what;
+  }
+}
+
+// An image with an ISO 9660:1999 tree beside the plain one and no Rock Ridge or Joliet is read
+// through the 1999 tree, which holds names the plain one cannot (ART-DECO.DIR).
+TEST_F(ImageRuns, TheIso9660Of1999TreeIsRead) {
+  tree_.Write("Art-Deco.Dir", "4 \\DECO\\LAMP.PCX\r\n");
+  tree_.Write("DIR", "PICTURES.DIR\r\nART-DECO.DIR\r\n");
+  const Outcome folder = RunCatconv(FreshDirectory(), {"--drive", "E=" + tree_.Path(), "E"});
+  ASSERT_EQ(folder.status, 0) << folder;
+  ASSERT_EQ(folder.files.count("ART-DECO.DIR"), 1u) << folder;
+  const std::string image = work_.Path() + "/1999.iso";
+  ASSERT_TRUE(image_test::RunTool({"xorriso", "-report_about", "SORRY", "-outdev", image,
+                                   "-rockridge", "off", "-joliet", "off", "-compliance",
+                                   "iso_9660_1999", "-map", tree_.Path(), "/"}));
+  // Its plain tree has the name in d-characters only.
+  ASSERT_NE(image_test::ReadHostFile(image).find("ART_DECO.DIR"), std::string::npos);
+  EXPECT_EQ(RunCatconv(FreshDirectory(), {"--drive", "E=" + image, "E"}), folder);
+  const std::string level4 = work_.Path() + "/level4.iso";
+  ASSERT_TRUE(image_test::RunTool(
+      {"genisoimage", "-quiet", "-iso-level", "4", "-o", level4, tree_.Path()}));
+  EXPECT_EQ(RunCatconv(FreshDirectory(), {"--drive", "E=" + level4, "E"}), folder);
+}
+
+// A list of DOS's time names catalogues by the disc's plain ISO 9660 names, which DOS's CD-ROM
+// extension shows: LONGCATA.DIR for LongCatalogue.Dir, LONGDIRE for LongDirectory. Each kind of
+// image finds them, and gives the run of a folder whose names are those.
+TEST_F(ImageRuns, TheDiscsPlainNamesFindTheirFiles) {
+  const std::string list = "LONGCATA.DIR\r\nLONGDIRE\\INNER.DIR\r\nlongdire\\LONGNAME.DIR\r\n";
+  const std::string catalogue = "3 \\LONG\\ONE.DAT\r\n5 \\LONG\\TWO.DAT\r\n";
+  tree_.Write("DIR", list);
+  tree_.Write("LongCatalogue.Dir", catalogue);
+  tree_.Write("LongDirectory/Inner.Dir", "9 \\IN\\NER.DAT\r\n");
+  tree_.Write("LongDirectory/LongName.Dir", "1 \\LONG\\NAME.DAT\r\n");
+  image_test::TempFolder shortNames;
+  shortNames.Write("DIR", list);
+  shortNames.Write("LONGCATA.DIR", catalogue);
+  shortNames.Write("LONGDIRE/INNER.DIR", "9 \\IN\\NER.DAT\r\n");
+  shortNames.Write("LONGDIRE/LONGNAME.DIR", "1 \\LONG\\NAME.DAT\r\n");
+  const auto fresh = [&] {
+    const std::string cwd = FreshDirectory();
+    fs::create_directories(cwd + "/LONGDIRE");
+    return cwd;
+  };
+  const Outcome folder = RunCatconv(fresh(), {"--drive", "E=" + shortNames.Path(), "E"});
+  ASSERT_EQ(folder.status, 0) << folder;
+  ASSERT_EQ(folder.files.count("LONGDIRE/LONGNAME.DIR"), 1u) << folder;
+  for (const auto& [what, rockRidge, joliet] : {std::tuple{"plain", "off", "off"},
+                                                {"Joliet", "off", "on"},
+                                                {"Rock Ridge", "on", "off"},
+                                                {"Rock Ridge and Joliet", "on", "on"}}) {
+    const std::string image = work_.Path() + "/short.iso";
+    fs::remove(image);
+    ASSERT_TRUE(image_test::RunTool({"xorriso", "-report_about", "SORRY", "-outdev", image,
+                                     "-rockridge", rockRidge, "-joliet", joliet, "-compliance",
+                                     "iso_9660_level=1", "-map", tree_.Path(), "/"}));
+    EXPECT_EQ(RunCatconv(fresh(), {"--drive", "E=" + image, "E"}), folder) << what;
+  }
+}
+
+// A disc with UDF alone (a DVD) is refused by name: UDF is not read.
+TEST_F(ImageRuns, AUdfDiscIsAUsageErrorThatSaysSo) {
+  const std::string image = work_.Path() + "/dvd.udf";
+  if (!image_test::RunTool({"mkudffs", "--media-type=dvd", image, "2000"})) {
+    GTEST_SKIP() << "mkudffs is not installed (scripts/install-deps installs udftools)";
+  }
+  const Outcome run = RunCatconv(FreshDirectory(), {"--drive", "E=" + image, "E"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(
+      run.err.rfind(
+          "catconv: " + image + ": a UDF disc with no ISO 9660 file system (UDF is not read)", 0),
+      0u)
+      << run.err;
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  EXPECT_EQ(run.out, "");
 }
 
 }  // namespace
