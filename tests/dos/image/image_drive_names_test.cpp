@@ -183,11 +183,18 @@ TEST(ImageNamesPlain, PlainNamesLeadToTheSameFilesAsLongOnes) {
                                      "iso_9660_level=1", "-map", tree.Path(), "/"}));
     ASSERT_NE(image_test::ReadHostFile(image).find("LONGDIR1"), std::string::npos);
     std::unique_ptr<dos::ImageDrive> drive = dos::MakeImageDrive(image);
+    // A file open by its long name, its reading moved on, is found by its plain name too.
+    auto open = drive->Open({"LONGDIRECTORYTWO", "FILE.DAT"});
+    ASSERT_FALSE(open.IsError());
+    uint8_t byte = 0;
+    ASSERT_EQ(open.Value()->Read(&byte, 1).Value(), 1);
     for (const auto& [parts, expected] : cases) {
       std::string name;
       for (const std::string& part : parts) name += "\\" + part;
       EXPECT_EQ(image_test::Opened(*drive, parts), expected) << name;
     }
+    ASSERT_EQ(open.Value()->Read(&byte, 1).Value(), 1);
+    EXPECT_EQ(byte, 'w');
   }
 }
 
