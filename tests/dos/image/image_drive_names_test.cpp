@@ -145,10 +145,6 @@ TEST(ImageNamesPlain, AFileAndADirectoryOfOneName) {
   }
 }
 
-}  // namespace
-
-namespace {
-
 // The disc's plain names lead to the same files as its long ones, through directories whose
 // plain names xorriso numbered (LONGDIR0, LONGDIR1) and whose files have one size and one
 // name: each is known by where its bytes lie. An empty file, which lies nowhere, is found
