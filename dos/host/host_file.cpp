@@ -122,7 +122,9 @@ ErrorOr<uint16_t> HostFile::StreamRead(uint8_t* dst, uint16_t count) {
 }
 
 // Hands the bytes to the host until all are taken or the disc is full. A host error after some
-// bytes went out is a short count, as DOS reports a write that stopped part way.
+// bytes went out is a short count, as DOS reports a write that stopped part way. A character
+// device has no disc to fill: whatever it refuses (ENOSPC from /dev/full, EIO) is a write
+// fault, which the program reports, where a short count would pass unseen on a device.
 ErrorOr<uint16_t> HostFile::HostWrite(const uint8_t* src, uint16_t count, bool atPosition) {
   uint16_t done = 0;
   while (done < count) {
@@ -135,7 +137,8 @@ ErrorOr<uint16_t> HostFile::HostWrite(const uint8_t* src, uint16_t count, bool a
       continue;
     }
     if (r < 0 && errno == EINTR) continue;
-    if (r < 0 && !IsDiscFull(errno) && done == 0) return FromErrno(errno, HostOp::kWrite);
+    if (r < 0 && (device_ || (!IsDiscFull(errno) && done == 0)))
+      return FromErrno(errno, HostOp::kWrite);
     break;
   }
   return done;

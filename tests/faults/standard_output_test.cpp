@@ -61,5 +61,20 @@ TEST(StandardOutputRefused, IsFatalAndNamesNoFile) {
   }
 }
 
+// /dev/full refuses every write with "no space": a device has no disc to fill, so that is a
+// write fault, reported, and never the short count that a device's writer would not look at.
+TEST(StandardOutputRefused, ByADeviceIsAWriteFault) {
+  Workspace ws;
+  Workspace::Case c = ws.NewCase("stdout-full");
+  const ChildResult r = RunCatconv(ws.Args(c, {}, {"E", "x"}), c.dir, 120, "/dev/full");
+  EXPECT_EQ(r.status, 255);
+  ParseResult p = ParseReports(r.err);
+  ASSERT_TRUE(p.ok()) << p.error;
+  ASSERT_EQ(p.reports.size(), 1u) << r.err;
+  EXPECT_EQ(p.reports[0].dosFunction, 0x40);
+  EXPECT_EQ(p.reports[0].dosCode, 29);
+  EXPECT_EQ(p.reports[0].name, "");
+}
+
 }  // namespace
 }  // namespace faults
