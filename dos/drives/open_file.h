@@ -48,6 +48,9 @@ class OpenFile {
   // Another handle refers to the same file: from now on every call goes straight to the host,
   // so that each handle sees what the other wrote.
   virtual void SetShared() {}
+  // Marks the file as read by this run for other runs (run_locks.h); false when another run
+  // is writing it.
+  virtual bool ShareForReading() { return true; }
 };
 
 }  // namespace dos

@@ -10,14 +10,16 @@
 #include "dos/host/held_space.h"
 #include "dos/host/host_errors.h"
 #include "dos/host/host_file.h"
+#include "dos/host/run_locks.h"
 
 namespace dos {
 namespace {
 
 // Opens without waiting: a named pipe inside a drive must not hang the open. A regular file
 // ignores the flag, so only other kinds pay for clearing it.
-int OpenNonBlocking(const DriveRoot& root, const std::string& path, int flags, struct stat* st) {
-  const int fd = root.Open(path, flags | O_NONBLOCK);
+int OpenNonBlocking(const DriveRoot& root, const std::string& path, int flags, struct stat* st,
+                    std::string* used = nullptr) {
+  const int fd = root.Open(path, flags | O_NONBLOCK, used);
   if (fd < 0) return fd;
   if (fstat(fd, st) != 0) {
     const int err = errno;
@@ -101,8 +103,23 @@ std::optional<std::string> ExactPath(const DosParts& parts) {
   return path;
 }
 
+// Block devices and sockets are no files of a drive: a drive's folder may hold the node of a
+// disc, but its data is not the drive's to read or overwrite. Character devices and FIFOs are
+// the program's devices.
+bool NoFile(const struct stat& st) {
+  return S_ISDIR(st.st_mode) || S_ISBLK(st.st_mode) || S_ISSOCK(st.st_mode);
+}
+
+// What an open that the host refused is to the program. A socket cannot be opened (ENXIO): it
+// is no file, as a block device is not.
+DosError OpenRefused(int err, HostOp op) {
+  if (err == EXDEV) return DosError::kPathNotFound;
+  if (err == ENXIO) return DosError::kAccessDenied;
+  return FromErrno(err, op);
+}
+
 ErrorOr<std::unique_ptr<OpenFile>> OpenedForReading(int fd, const struct stat& st) {
-  if (S_ISDIR(st.st_mode)) {
+  if (NoFile(st)) {
     close(fd);
     return DosError::kAccessDenied;
   }
@@ -128,7 +145,7 @@ ErrorOr<std::unique_ptr<OpenFile>> DirectoryDrive::Open(const DosParts& parts) {
   if (name.isDirectory) return DosError::kAccessDenied;
   if (!name.found) return DosError::kFileNotFound;
   const int fd = OpenNonBlocking(root_, DriveRoot::Join(name.directory, name.name), O_RDONLY, &st);
-  if (fd < 0) return errno == EXDEV ? DosError::kPathNotFound : FromErrno(errno, HostOp::kRead);
+  if (fd < 0) return OpenRefused(errno, HostOp::kRead);
   return OpenedForReading(fd, st);
 }
 
@@ -147,6 +164,11 @@ ErrorOr<std::unique_ptr<OpenFile>> DirectoryDrive::Create(
     const int fd = root_.Open(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW);
     if (fd >= 0) {
       indexes_.Created(directory->second, name.name);
+      // Another run that found the new file at once and took it first writes it.
+      if (!run_locks::Take(fd, true)) {
+        close(fd);
+        return DosError::kAccessDenied;
+      }
       return std::unique_ptr<OpenFile>(HostFile::MadeByCreate(fd, directory->second.first));
     }
     if (errno == EXDEV) return DosError::kPathNotFound;
@@ -154,28 +176,64 @@ ErrorOr<std::unique_ptr<OpenFile>> DirectoryDrive::Create(
   // Not truncated on open: the sharing rule must see the file before it is emptied. A new
   // file is never made through a link; an entry found may be one, and leads where it points.
   struct stat st {};
-  int fd = name.found ? OpenNonBlocking(root_, path, O_RDWR, &st) : -1;
+  std::string used;
+  int fd = name.found ? OpenNonBlocking(root_, path, O_RDWR, &st, &used) : -1;
   if (!name.found || (fd < 0 && errno == ENOENT)) {
-    fd = OpenNonBlocking(root_, path, O_RDWR | O_CREAT | O_NOFOLLOW, &st);
+    fd = OpenNonBlocking(root_, path, O_RDWR | O_CREAT | O_NOFOLLOW, &st, &used);
     // The entry found is a link to nothing: where it points is not ours to make.
     if (fd < 0 && errno == ELOOP && name.found) return DosError::kAccessDenied;
     if (fd >= 0 && directory != entered_.end()) indexes_.Created(directory->second, name.name);
   }
-  if (fd < 0) return errno == EXDEV ? DosError::kPathNotFound : FromErrno(errno, HostOp::kWrite);
+  if (fd < 0) return OpenRefused(errno, HostOp::kWrite);
   const FileIdentity id = HostFile::IdentityOf(st);
   const auto refuse = [fd](DosError e) {
     close(fd);
     return e;
   };
-  if (S_ISDIR(st.st_mode) || !mayTruncate(id)) return refuse(DosError::kAccessDenied);
+  if (NoFile(st) || !mayTruncate(id)) return refuse(DosError::kAccessDenied);
   if (S_ISREG(st.st_mode)) {
     // Space of an earlier copy still being given back: the truncation of then must not cut
     // what is written now.
     held_space::AwaitFile(id);
+    // Another run reads or writes the file; or, since this run found it, made the name anew.
+    struct stat now {};
+    if (!run_locks::Take(fd, true) || fstat(fd, &now) != 0 || now.st_nlink == 0)
+      return refuse(DosError::kAccessDenied);
+    if (now.st_nlink > 1) {
+      const int made = Replace(used);
+      close(fd);
+      if (made < 0) return OpenRefused(errno, HostOp::kWrite);
+      return std::unique_ptr<OpenFile>(HostFile::MadeByCreate(made, st.st_dev));
+    }
     if (st.st_size != 0 && ftruncate(fd, 0) != 0) return refuse(FromErrno(errno, HostOp::kWrite));
     st.st_size = 0;
   }
   return std::unique_ptr<OpenFile>(std::make_unique<HostFile>(fd, true, st));
+}
+
+// DOS has no hard links: a create over a name whose file has other names gives the name a new
+// file, and the other names keep theirs untouched. The file it replaces stays locked by the
+// caller until the new one is, so that another run cannot take the name between.
+int DirectoryDrive::Replace(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const int dir =
+      root_.Open(slash == std::string::npos ? "" : path.substr(0, slash), O_PATH | O_DIRECTORY);
+  if (dir < 0) return -1;
+  int fd = -1;
+  if (unlinkat(dir, name.c_str(), 0) == 0) {
+    fd = openat(dir, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  }
+  const int err = errno;
+  close(dir);
+  if (fd >= 0 && !run_locks::Take(fd, true)) {
+    close(fd);
+    fd = -1;
+    errno = EACCES;
+    return -1;
+  }
+  errno = err;
+  return fd;
 }
 
 }  // namespace dos

@@ -34,6 +34,9 @@ class DirectoryDrive final : public Drive, private DirectoryListing {
   // The index of the directory, made when it has none yet, and brought up to date when
   // `update`; nullptr where it can have none.
   NameIndex* IndexOf(const std::string& directory, bool update);
+  // Gives the entry at `path` a new, empty file of its own, locked for writing; its
+  // descriptor, or -1 with errno.
+  int Replace(const std::string& path);
 
   DriveRoot root_;
   WatchedIndexes indexes_;

@@ -13,6 +13,7 @@
 
 #include "dos/host/file_system_traits.h"
 #include "dos/host/host_errors.h"
+#include "dos/host/run_locks.h"
 
 namespace dos {
 
@@ -81,6 +82,10 @@ std::unique_ptr<HostFile> HostFile::MadeByCreate(int fd, dev_t device) {
   auto file = std::make_unique<HostFile>(fd, true, st);
   file->identityPending_ = true;
   return file;
+}
+
+bool HostFile::ShareForReading() {
+  return !owned_ || device_ || run_locks::Take(fd_, false);
 }
 
 FileIdentity HostFile::Identity() const {
@@ -361,6 +366,8 @@ ErrorOrVoid HostFile::Close() {
     // back behind the close: nothing else writes it until it is created again, which waits.
     const int copy = buffered_ ? fcntl(fd_, F_DUPFD_CLOEXEC, 0) : -1;
     if (copy >= 0) {
+      // The file is closed for other runs now, not when the space is given back.
+      run_locks::Release(copy);
       held_space::GiveBackLater(copy, heldEnd, Identity());
     } else {
       held_space::GiveBackNow(fd_, heldEnd);

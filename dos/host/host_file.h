@@ -38,6 +38,8 @@ class HostFile final : public OpenFile {
   // The identity of the file of that status for the sharing rule: empty but for a regular file.
   static FileIdentity IdentityOf(const struct stat& st);
 
+  bool ShareForReading() override;
+
   ErrorOr<uint16_t> Read(uint8_t* dst, uint16_t count) override;
   ErrorOr<uint16_t> Write(const uint8_t* src, uint16_t count) override;
   ErrorOrVoid Truncate() override;

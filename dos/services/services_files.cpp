@@ -63,6 +63,9 @@ ErrorOr<uint16_t> DoOpen(MachineState& s, Registers& r) {
   if (DeniesWriters(r.al()) && !id.Empty() && s.handles->IsOpenForWriting(id)) {
     return DosError::kAccessDenied;
   }
+  // Other runs are held to the same rule; a file that another run writes may still be read
+  // where the access byte does not deny writers.
+  if (!file.Value()->ShareForReading() && DeniesWriters(r.al())) return DosError::kAccessDenied;
   return s.handles->Add({std::move(file.Value()), false, t.Value().letter});
 }
 

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "dos/host/host_file.h"
+#include "dos/host/run_locks.h"
 
 namespace dos {
 
@@ -19,6 +20,8 @@ void Trace::Open(const std::string& path) {
   }
   struct stat st {};
   if (fstat(fd_, &st) == 0) identity_ = HostFile::IdentityOf(st);
+  // For other runs too the trace is a file being written.
+  (void)run_locks::Take(fd_, true);
 }
 
 Trace::~Trace() {

@@ -1,0 +1,19 @@
+#pragma once
+// The sharing rule between catconv runs, as DOS with SHARE keeps it between programs.
+//
+// Within one run the handle table keeps the rule (handle_table.h). Between runs each host file
+// that a run reads or writes carries an open file description lock over the whole file
+// (F_OFD_SETLK): a read lock while the run reads it, a write lock while it writes it. The locks
+// are advisory and only catconv runs take them, so other programs are not hindered. A create
+// needs the write lock, so it fails while another run reads or writes the file; an open with
+// "deny write" needs the read lock, so it fails while another run writes it. On a file system
+// without such locks, every file is taken as free.
+namespace dos::run_locks {
+
+// Takes the lock on the file open at `fd`; false when another run holds one that conflicts.
+bool Take(int fd, bool writing);
+
+// Drops the lock while `fd` stays open (a descriptor kept to give space back after a close).
+void Release(int fd);
+
+}  // namespace dos::run_locks
