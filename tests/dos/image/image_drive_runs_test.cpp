@@ -194,8 +194,8 @@ TEST_F(ImageRuns, EveryMediumConvertsLikeTheFolder) {
     ASSERT_TRUE(image_test::MakeMedia({"raw", deepIso, raw, mode}));
     media.emplace_back(std::string("raw sectors mode ") + mode, raw);
   }
-  // A cdrdao sheet for the mode 1 sectors that the cue sheet names. libcdio takes a relative
-  // data file name from the current directory, so the sheet names it in full.
+  // A cdrdao sheet for the mode 1 sectors that the cue sheet names, by its full name (names
+  // relative to the sheet's folder are the sheets' tests').
   image_test::WriteHostFile(w + "/mode1.toc",
                             "CD_ROM\nTRACK MODE1_RAW\nDATAFILE \"" + w + "/mode1.bin\"\n");
   media.emplace_back("cdrdao .toc", w + "/mode1.toc");
