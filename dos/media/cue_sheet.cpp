@@ -33,7 +33,8 @@ void UpperCase(std::string& text, size_t from, size_t to) {
 // keywords in capitals only and takes a byte order mark for characters it does not know, while
 // writers of sheets differ in both; so the copy has no byte order mark and its keywords (a
 // line's first word, a FILE line's type, a TRACK line's mode) in capitals, and is otherwise
-// the sheet. libcue keeps no REM SESSION, so the sessions are taken here.
+// the sheet: flags it does not know it passes over. libcue keeps no REM SESSION, so the
+// sessions are taken here.
 struct Normalised {
   std::string text;
   std::vector<int> sessions;  // one a TRACK line

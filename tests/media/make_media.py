@@ -28,7 +28,7 @@ wrote:
       a track, "STEM (Track N).bin", else one "STEM.bin"), --stem STEM (the files' stem, else
       the sheet's), --lower (keywords in lower case), --bom (a byte order mark first),
       --postgap N (N sectors of postgap after each data track), --pregap (audio tracks after
-      the first keep a 150-sector INDEX 00 in their file)
+      the first keep a 150-sector INDEX 00 in their file), --flags (audio tracks have FLAGS)
   make_media.py toc SHEET.toc MODE IMAGE.iso [--read-cd]
       a cdrdao sheet and its data file: MODE is MODE1, MODE1_RAW, MODE2_FORM1 or MODE2_RAW;
       --read-cd writes the data file's length after its name, as cdrdao read-cd does
@@ -189,7 +189,7 @@ def write_cue(iso, sheet, mode):
 
 
 def write_sheet(sheet, args):
-    stem, per_track, lower, bom, postgap, pregap = None, False, False, False, 0, False
+    stem, per_track, lower, bom, postgap, pregap, flags = None, False, False, False, 0, False, False
     tracks, session, sessions = [], 1, False
     args = list(args)
     while args:
@@ -206,6 +206,8 @@ def write_sheet(sheet, args):
             postgap = int(args.pop(0))
         elif a == "--pregap":
             pregap = True
+        elif a == "--flags":
+            flags = True
         elif a == "session":
             session += 1
             sessions = True
@@ -232,6 +234,8 @@ def write_sheet(sheet, args):
         out = files[name]
         if kind == "audio":
             lines.append("  TRACK %02d AUDIO" % number)
+            if flags:
+                lines.append("    FLAGS DCP PRE")
             if pregap and number > 1:
                 lines.append("    INDEX 00 %s" % msf(at))
                 out.write(b"\x00" * RAW * 150)

@@ -111,7 +111,7 @@ TEST_F(Sheets, EverySheetReadsTheFilesItNames) {
       {"MODE2/2336", "mode2.cue", {"2/2336=" + iso}},
       {"a byte order mark, keywords in lower case, POSTGAP",
        "lower.cue",
-       {"--bom", "--lower", "--postgap", "150", "1/2352=" + iso, "audio=30"}},
+       {"--bom", "--lower", "--flags", "--postgap", "150", "1/2352=" + iso, "audio=30"}},
   };
   std::vector<std::pair<std::string, std::string>> media;
   for (const Case& c : cases) {
