@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The catconv command: reads the options, builds the machine and hands it to the program.
 

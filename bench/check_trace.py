@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Checks that catconv reads and writes its files in 128-byte DOS calls.
 
 Runs catconv with --trace on a collection made by generate_collection.py and checks, for every

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The catalogue conversion in awk (mawk or gawk), for the benchmark.
 # Run in the output directory, which holds malvorin.dat:
 #   awk -v src=SOURCE_DIR -v letter=E -f convert.awk

@@ -1,4 +1,5 @@
 #!/usr/bin/perl
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The catalogue conversion in perl, for the benchmark.
 # Run in the output directory, which holds malvorin.dat: perl convert.pl SOURCE_DIR E
 use strict;

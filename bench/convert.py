@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The catalogue conversion in python, for the benchmark.
 
 Run in the output directory, which holds malvorin.dat: python3 convert.py SOURCE_DIR E

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The catalogue conversion with sed, for the benchmark: one GNU sed run per catalogue, the
 # shell only walks the list file.
 # Run in the output directory, which holds malvorin.dat: sh convert_sed.sh SOURCE_DIR E

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // copies_alone COLLECTION NAME...: each named catalogue of the collection copied unchanged into
 // a file of the same name in the current directory, with only the host calls that any copy of
 // a file into a file of its own needs: open, read until the read that meets the end, create,

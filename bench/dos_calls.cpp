@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // dos_calls: what the layer's 128-byte 3Fh and 40h cost, without the system above them.
 //
 //   dos_calls DIR [MIB]

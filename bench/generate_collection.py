@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Writes a seeded synthetic collection for the benchmark.
 
 Layout under OUT:

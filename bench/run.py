@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Times catconv against cat and the same conversion in mawk, gawk, perl, python3 and sed.
 
 One invocation generates (or reuses) a seeded collection, warms the page cache, then runs every

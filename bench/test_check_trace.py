@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The trace check must pass one-call-per-128-bytes traces and catch every way to break it."""
 
 import os

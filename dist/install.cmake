@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # What `cmake --install` puts under the prefix (it honours DESTDIR), and the Debian package made
 # of the same files: the command, its manual page, its bash completion, the README and the
 # sample collection. The command holds no path of the build or of the prefix.
@@ -15,7 +16,8 @@ add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/catconv.bash
 add_custom_target(completion ALL DEPENDS ${PROJECT_BINARY_DIR}/catconv.bash)
 install(FILES ${PROJECT_BINARY_DIR}/catconv.bash RENAME catconv
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
-install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples DESTINATION ${CMAKE_INSTALL_DOCDIR}
         PATTERN .gitattributes EXCLUDE)
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A segment:offset address of the 8086 and the byte array it addresses.
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The factory of drives: which kind of drive a host path given to --drive is. It alone knows
 // every kind, so a new kind of drive is one new class behind drive.h and one case here.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Handlers return a value or a DOS error code; the code becomes AX and the carry flag only at
 // the interrupt boundary.

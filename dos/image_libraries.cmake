@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The libraries of the image drive, which every build of the layer has: libcdio reads a
 # medium's sectors (Debian: libcdio-dev), libcue cue sheets (Debian: libcue-dev), libisofs its
 # file system (Debian: libisofs-dev), libarchive unpacks an image from an archive (Debian:

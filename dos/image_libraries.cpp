@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "dos/image_libraries.h"
 
 // libisofs.h uses the fixed-width integer types without including their header.

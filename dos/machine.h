@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The machine a DOS program runs on: conventional memory, the program segment prefix, the
 // drives, the handle table and the console, all behind one interrupt 21h entry.

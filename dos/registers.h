@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The register file that crosses the interrupt 21h boundary, as a DOS program sees it.
 #include <cstdint>

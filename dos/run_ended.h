@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // How the layer ends a run: it unwinds to Machine::Run, which returns the status. This is not a
 // std::exception on purpose, so that nothing in the system that catches those can stop it.

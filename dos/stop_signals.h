@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // SIGINT, SIGTERM, SIGHUP and SIGQUIT during a run, and SIGPIPE.
 //

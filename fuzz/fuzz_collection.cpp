@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A whole run on a collection cut from the input: command tail, list file, two catalogues,
 // malvorin.dat, (keys, unused here) and DOS faults, separated by lines "==".
 // What is checked: tests/faults/fuzz_inputs.h.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The name check over arbitrary strings.
 // What is checked: tests/faults/fuzz_inputs.h.
 #include <cstdio>

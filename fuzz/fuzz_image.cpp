@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A whole run whose drive E is an ISO 9660 image, a cue sheet or a .toc sheet made of the input:
 // a medium nobody checked.
 // What is checked: tests/faults/fuzz_inputs.h.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A whole run on a terminal with the input's keys typed: every way of going on after a report.
 // What is checked: tests/faults/fuzz_inputs.h.
 #include <cstdio>

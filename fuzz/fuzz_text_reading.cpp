@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Integers and strings read from a text file of arbitrary bytes.
 // What is checked: tests/faults/fuzz_inputs.h.
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Report locations. A report names the return point of the latest call that one of the
 // program's own routines made into the run-time, as a 20-bit distance from the start of the

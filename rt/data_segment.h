@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The program's data segment: what the system keeps at fixed offsets in conventional memory,
 // and the stack area that follows it in the same segment.

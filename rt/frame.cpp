@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Routine frames on the program's stack, and the stack check.
 #include "rt/frame.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A routine's stack frame on the program's stack in conventional memory. Its locals that need
 // an address (file variables, which a TextFile names as its Owner) live there, so that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The heap: segments of memory from DOS, each with a 10-byte header and an offset-ordered list
 // of free pieces kept in the memory itself.
 //

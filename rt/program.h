@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The program-wide variables of one run of the system. Everything a run changes lives here
 // (or in conventional memory), so that many whole runs can follow each other in one process.

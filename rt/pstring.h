@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Length-prefixed strings: a count byte, then up to N characters. The system's strings are
 // these, never NUL-terminated; N is at most 255.

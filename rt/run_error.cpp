@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one report routine, the Continue question and the DOS call wrapper of the file layer.
 #include <cstring>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Start-up, termination, the heap, the stack check, error reports and the DOS call wrapper.
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The frame of a run: start-up, the system's initialisation, and termination.
 #include <cstdlib>
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Runs of bytes taken from a text file's buffer in one pass instead of one fetch each. A run
 // ends wherever a fetch would do more than pass a byte on: at CR, LF and Ctrl-Z, and at the

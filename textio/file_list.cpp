@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The blocks of the file variables: creation, the list of all blocks, and their release.
 #include <cstring>
 

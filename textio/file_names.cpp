@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // File names: the check, the normal form, and the binding of a name to a file variable.
 #include "textio/file_names.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // File names: validation and the normal form that DOS receives and reports show.
 #include <cstdint>

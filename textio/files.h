@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The file layer: opening, lazy reading with a one-character look-ahead, buffered writing and
 // closing of text files and record files.

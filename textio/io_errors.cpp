@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // File failures: the DOS error report or a numbered I/O error, with the file's name appended.
 #include "textio/io_errors.h"
 

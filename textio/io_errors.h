@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // File failures: the DOS error report (code 0) or a numbered I/O error, naming the file. The
 // file layer raises them, so their texts are its own; the report goes out through

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whole numbers in text: reading with the integer syntax, writing right-aligned in a field.
 #include "textio/numbers.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Whole numbers in text: signed 32-bit, decimal.
 #include <cstdint>

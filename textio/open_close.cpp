@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Opening and closing files: ResetFile, RewriteFile, the open by name, and the close routines.
 #include <cstdlib>
 

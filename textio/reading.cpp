@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading: the lazy one-element look-ahead, the line-end translation of text files, and the
 // checks of Peek, Advance and AtEnd.
 #include <cstdlib>

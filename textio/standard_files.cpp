@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The standard files: static blocks and buffers in the data segment, on handles 0 and 1; the
 // layer's part in the start and the end of a run.
 #include "rt/data_segment.h"

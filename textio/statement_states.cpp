@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The blocks that the fast path may take entries from and put lines into.
 #include "textio/statement_states.h"
 

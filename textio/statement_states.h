@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The states in which the statements leave a text file, for code that takes entries straight
 // from the buffers instead of through one statement call after another (the tool's fast path).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // READ, READLN, WRITE and WRITELN statements with their string and character items.
 #include "textio/statements.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // READ, READLN, WRITE and WRITELN: a begin operation, an optional SelectFile, items, and
 // EndStatement, at most four open at once.

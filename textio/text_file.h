@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The TextFile control block: 80 bytes in conventional memory, on the heap for files opened by
 // name and in the data segment for the standard files. A block may start at any byte address,

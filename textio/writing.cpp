@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writing: bytes collect in the buffer, which goes to DOS when it is full and at closing.
 #include <cstdlib>
 #include <cstring>

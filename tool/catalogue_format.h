@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What a catalogue's entries are made of, for the conversion loop and its fast path alike.
 #include <cstdint>

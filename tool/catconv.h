@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The catalogue tool: its program-wide variables and its routines.
 #include <cstdint>

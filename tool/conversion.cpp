@@ -172,3 +172,6 @@ void ConvertCatalogues(rt::Program& p, ToolVariables& v, uint8_t letter) {
 }
 
 }  // namespace tool
+
+// At the end rather than the top: the lines of this file are the addresses its reports give.
+// SPDX-License-Identifier: GPL-3.0-or-later

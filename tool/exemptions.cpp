@@ -65,3 +65,6 @@ void LoadExemptions(rt::Program& p, ToolVariables& v) {
 }
 
 }  // namespace tool
+
+// At the end rather than the top: the lines of this file are the addresses its reports give.
+// SPDX-License-Identifier: GPL-3.0-or-later

@@ -19,3 +19,6 @@ void ProgramEntry(rt::Program& p, ToolVariables& v) {
 }
 
 }  // namespace tool
+
+// At the end rather than the top: the lines of this file are the addresses its reports give.
+// SPDX-License-Identifier: GPL-3.0-or-later

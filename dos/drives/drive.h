@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A DOS drive: something that names files by DOS paths and opens them. One class per kind of
 // drive: a host directory (directory_drive.h), a disc image (image_drive.h).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The names of one directory, found by their folded form: what a part matches is found without
 // going through every entry. Any kind of drive may keep one per directory it has listed; the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // How a DOS name part compares with a host name: A-Z match a-z, bytes 128-255 only
 // themselves, and a part that ends in a full stop is the part without it. The one statement of

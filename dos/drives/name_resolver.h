@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // DOS names: splitting "L:\A\B" into its drive and parts, and resolving the parts against the
 // entries of a drive's directories. Every kind of drive resolves through here.

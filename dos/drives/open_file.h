@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A file or device open through a DOS handle, whatever kind of drive it came from.
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "dos/host/directory_drive.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A drive that is a directory of the host. Names are resolved part by part against an index
 // of each directory's entries (watched_indexes.h), or against its listing where it can have

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The host directory of a directory drive, and every open of a name beneath it.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The buffer of a host file: 64 KiB at the start of a page, the host copies whole pages
 // between it and its cache much faster so (three times, on some processors). The blocks of

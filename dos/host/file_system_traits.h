@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the file system of a regular file promises, told by its type (statfs's magic number)
 // and asked once per device.

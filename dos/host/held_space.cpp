@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "dos/host/held_space.h"
 
 #include <fcntl.h>
@@ -101,7 +102,10 @@ void GiveBackNow(int fd, uint64_t heldEnd) {
   // ext4 gives it back on a truncation to the size; tmpfs keeps it until it is punched out, as
   // the blocks it still counts for the file then show.
   const off_t size = st.st_size;
-  (void)ftruncate(fd, size);
+  // A truncation that fails leaves the punch below to give the space back; glibc's fortified
+  // declaration wants the result looked at, which a cast to void does not do for GCC.
+  if (ftruncate(fd, size) != 0) {
+  }
   const auto page = static_cast<uint64_t>(st.st_blksize > 0 ? st.st_blksize : 4096);
   const uint64_t whole = (static_cast<uint64_t>(size) + page - 1) / page * page;
   if (fstat(fd, &st) != 0 || static_cast<uint64_t>(st.st_blocks) * 512 > whole) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Host space held for a file: reserved ahead while the file is written, and what lies past the
 // end of the closed file given back on a thread of its own.

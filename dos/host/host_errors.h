@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The one place where host errors become DOS error codes.
 #include "dos/error_or.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The name indexes of a directory drive's host directories, kept exact under inotify watches.
 //

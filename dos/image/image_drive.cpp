@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "dos/image/image_drive.h"
 
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A drive that is a CD image or a CD drive, read directly, as a CD-ROM drive holding that
 // disc: read-only, with the image's Rock Ridge names when it has them, else its Joliet names,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The file system of an image drive's medium, read by libisofs through its sectors: the
 // directory tree under the names a user sees (Rock Ridge, else Joliet, else ISO 9660:1999, else

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // libisofs trusts the lengths in a directory's records: a record that runs past the end of
 // its sector makes it read past its copy of the sector. So before the library reads any

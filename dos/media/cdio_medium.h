@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What libcdio reads: a CD drive's block device. The medium is every data track of the disc in
 // it, in mode 1 or mode 2 form 1, with the file system of the disc's last session.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The medium of an image drive: the 2048-byte data sectors of a disc, whatever holds them. One
 // class per kind of holder that needs code of its own: a host file of sectors

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The factory of media: which kind of medium a host path holds. It alone knows every kind, so a
 // new kind of medium is one new file beside the others and one line here.

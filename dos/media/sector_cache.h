@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A few runs of consecutive sectors of a medium, kept so that reading two or three files in
 // small pieces, turn about, costs one read of the medium per run.

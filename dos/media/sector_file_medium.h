@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A host file of sectors: an .iso of 2048-byte sectors, or a raw dump (a .bin without its
 // sheet, an .img, an .mdf): 2352-byte sectors, or 2448 with the 96 subchannel bytes after

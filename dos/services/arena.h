@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // DOS's memory blocks, kept as DOS keeps them: one paragraph of bookkeeping in front of each
 // block, in conventional memory itself. Byte 0 is 'M' (another block follows) or 'Z' (the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The keyboard of function 01h. When handle 0 is a terminal it is switched to raw input for
 // the one key and back at once; the saved mode is also put back at the end of a run, however

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // --fail: the NTH call of a function fails with a chosen code, without touching the host.
 #include <cstdint>

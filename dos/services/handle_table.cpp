@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "dos/services/handle_table.h"
 
 #include "dos/host/host_file.h"

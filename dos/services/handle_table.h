@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The program's 20 handles. 0, 1 and 2 are the host's standard files, 3 and 4 are taken from
 // the start (DOS's auxiliary and printer devices; here they go nowhere), new handles get the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Everything a machine owns, behind Machine's one interrupt entry: memory and its blocks,
 // drives, handles, the console's terminal mode, the trace and the --fail rules.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Functions 3Ch-42h and 4400h: files through handles.
 #include <algorithm>
 

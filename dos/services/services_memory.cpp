@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Functions 48h and 4Ah: memory blocks.
 #include "dos/services/machine_state.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Functions 01h, 09h, 30h and 4Ch: the console, the version and the end of a run.
 #include <cstring>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The --trace file: one line per DOS call, written in order. Lines are gathered in memory and
 // written out when enough have piled up and at the end of every run, however it ends.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The trace's account of each function: its inputs, then " -> " and its result. Numbers are
 // decimal, segments, bytes and words hexadecimal with an "h".
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command as a user runs it: usage errors end it at once with one line and status 2.
 #include <gtest/gtest.h>
 #include <sys/wait.h>

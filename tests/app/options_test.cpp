@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command's options: what they put into the machine's configuration, and the usage errors.
 #include "app/options.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The bash completion, run through bash's own machinery as Tab runs it: the script sourced, the
 // line in COMP_LINE and split into COMP_WORDS as bash splits it, the function called, and what
 // it leaves in COMPREPLY (and asks of compopt) compared.

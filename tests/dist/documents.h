@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the command's documents say about its options: --help, the manual page and README.md,
 // each read as a user reads it, and a shell to run the command and the linters.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The manual page says what --help and README.md say: the same options, each with or without a
 // value and with the same defaults, and the same exit statuses; and both linters pass it.
 #include <gtest/gtest.h>

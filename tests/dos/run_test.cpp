@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A run: the program segment prefix and the entry registers, and the ways a run ends.
 #include <gtest/gtest.h>
 

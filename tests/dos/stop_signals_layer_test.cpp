@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SIGINT, SIGTERM, SIGHUP and SIGQUIT in the middle of a run: the call after the signal is not
 // made, and the run ends as every run does, with status 128 + the signal's number.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Runs the catconv command as a child process: with standard input an empty disk file (so no
 // question is ever asked), or on a pseudo-terminal that answers Y to every question.

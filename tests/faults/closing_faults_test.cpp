@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Failures while a run that has already failed closes its files: a write or close refused
 // during that closing, or a disc that is full when the last buffer of a copy goes out. Each is
 // reported too, the closing starts over without repeating what failed, and the copies hold

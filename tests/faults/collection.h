@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The standard collection that the fault tests run on, and what a good run makes of it.
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What converting one catalogue must give, worked out here independently of the program, from
 // the rules of text files, integer reading and the conversion, for comparing whole runs with.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fuzz targets' corpora, replayed by the ordinary build: every input the fuzzers keep (and
 // every crash they found, once it is fixed) stays a test here, with the same checks.
 #include <gtest/gtest.h>

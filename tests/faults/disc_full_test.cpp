@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A disc with N bytes free, for every N around each 128-byte boundary of the output and many
 // between: what reaches the disc is exactly the first N bytes of a good run's output, and a
 // run that could not write everything says so, naming the file, and ends with status 255.

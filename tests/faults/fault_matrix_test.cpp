@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every file call of a good run, failed in turn: the run must end with status 255 and exactly
 // one report of that failure, keep every copy finished before it intact, and leave in the copy
 // being written exactly what was converted before the failure.

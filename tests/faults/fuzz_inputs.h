@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What each fuzz target does with one input, and what it finds wrong (empty: nothing). The
 // libFuzzer targets in fuzz/ abort on a finding; the corpus replay test runs the same inputs.

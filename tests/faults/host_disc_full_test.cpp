@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A host disc that is really full: the current directory is a small tmpfs of its own (in a
 // mount namespace of the run's own, so no privilege is needed), with room for 1 to 30 pages.
 // Where the host runs out is up to it; what reaches the disc must still be exactly a prefix

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Memory that DOS refuses. The heap takes the smaller block DOS offers with error 8 and goes on;
 // a refusal that offers no smaller block, a second refusal, or a refused resize at start-up
 // ends the run with one report and nothing written.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // No DOS name reaches outside its drive: names full of "..", ".", backslashes, drive letters
 // and bytes 128-255 are opened and created through the layer while inotify watches the
 // directories around the drives, which hold entries of the same names as bait.

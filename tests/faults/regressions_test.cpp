@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Inputs the fuzzers found to crash the command, each run by the command itself: it must end
 // as a run ends (or refuse the medium as a usage error), never by a signal or a sanitizer.
 #include <gtest/gtest.h>

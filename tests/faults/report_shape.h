@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Reads what a run wrote to its standard error handle as a sequence of the run-time's reports,
 // exactly in their shape, and says where it is not.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Whole runs of the program inside this process, on a collection written to a scratch tree: what
 // the fuzz targets and the replay of their corpora run.

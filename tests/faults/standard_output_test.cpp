@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A refused write of standard output. To a disk file its buffer goes out when the run closes
 // its files, after every copy is complete; to a device it goes out at the end of each write
 // statement, before the first catalogue is opened. Either way the report names no file, since

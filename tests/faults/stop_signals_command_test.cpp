@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs of the command ended by SIGINT, SIGTERM, SIGHUP or SIGQUIT, at chosen points. The catalogues
 // come through FIFOs that the test fills block by block, so that the signal reaches the run while
 // it waits in a read of the test's choosing; the read then gets its block, and the run's next DOS

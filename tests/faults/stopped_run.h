@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // How a run that got n bytes of the collection's output onto the disc must have ended.
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A scratch directory holding the standard collection as drive E, and one directory per run
 // of the command with its own current directory (drive C) and standard files.

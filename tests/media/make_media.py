@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Media for the image drive's tests, made from an ISO 9660 image that xorriso or genisoimage
 wrote:
 

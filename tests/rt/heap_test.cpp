@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The heap: segments from DOS, first fit with the 1-to-3-byte rule, blocks cut from the end,
 // merging on release, and the failures H and P.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Continue question: asked on a terminal only, its answer loop, and what follows it.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The report bytes on handle 2: the DOS error report, numbered I/O errors, every letter.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up: the stack in the data segment, the version check, the standard files, the memory
 // resize, and the frames and stack check of the program's routines.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Termination: every file is completed and closed, newest first, also after a fatal failure,
 // and a failure while closing starts the closing over.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "support/disc_images.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Disc images for the image drive's tests, built with xorriso and genisoimage from small trees
 // in a temporary folder, and turned into other media by tests/media/make_media.py. Nothing

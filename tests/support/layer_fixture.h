@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A drive E on a temporary directory and a way to run DOS calls on it.
 #include <gtest/gtest.h>

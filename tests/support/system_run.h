@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Whole runs of the system in the test process: start-up, InitSystem, a test body, and
 // termination, on a machine whose drive C is a scratch directory and whose standard handles

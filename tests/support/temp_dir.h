@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Scratch directories and host files for the tests: the one place that makes a scratch
 // directory and the one way to write and read back host files.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The line scan of a buffer reads ahead of the room it is given, 64 bytes at a time: whatever
 // lies past the room, and wherever the room ends, it counts only the bytes within the room.
 #include "textio/buffer_runs.h"

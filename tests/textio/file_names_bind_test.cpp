@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Binding a name to a file variable: the stored normal form, rebinding, and the N report.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The name check and the normal form: every name, valid or not, with the text the scan built.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every failure of the file layer: its report, exactly, and the fatal end with status 255.
 #include <gtest/gtest.h>
 

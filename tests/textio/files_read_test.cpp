@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading text and record files: the line-end translation, Ctrl-Z, lazy fetching, rewinding.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The files of a routine are released when it returns: exactly those whose variable lies in
 // its frame, newest first, with their buffers and names.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writing text files: 128-byte blocks, and the closing that completes an unfinished line.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading integers: the syntax, the range, the continuable R and what is left after Y.
 #include <gtest/gtest.h>
 

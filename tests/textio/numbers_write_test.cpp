@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writing integers: the decimal text, the field, the continuable W and T.
 #include <gtest/gtest.h>
 

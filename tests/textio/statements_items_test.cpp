@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Read and write statements: string and character items, line ends, nesting and the errors.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Helpers for the statement and number tests, on top of the shared whole-run fixture.
 #include <functional>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Entries are converted the same wherever the 128-byte buffers of the catalogue and of its copy
 // cut them: in the number, the separator, the text, between CR and LF, or right at a line end.
 #include <gtest/gtest.h>

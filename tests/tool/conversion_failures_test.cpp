@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Failures while catalogues are converted: the report, and what is on the disc afterwards.
 #include <gtest/gtest.h>
 

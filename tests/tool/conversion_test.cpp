@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Converting the listed catalogues: which are converted, under which names, and each line.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The exemption list: which numbers malvorin.dat exempts, and what its problems do to a run.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command tail: the first letter is the drive letter, every further letter is reported.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A report names the tool's own calling line, also when the failure is met deep inside the
 // run-time: unit (source file) and line, found here in the tool's sources.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The short copies of a line's pieces move every byte asked for and touch nothing else, for
 // every length, as their overlapping and clamped moves must.
 #include "tool/fast_path/short_copy.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Whole runs of the catalogue tool in the test process: a scratch directory holding the
 // current directory (drive C) and the medium (drive E), the standard files captured, and

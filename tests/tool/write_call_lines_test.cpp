@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fast path reports a failed read or write at the line of the loop's call that the
 // statements would have been in; it knows those lines from their tags in tool/conversion.cpp.
 // This holds each tag to the call on its line, so that a tag moved to another line cannot

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The common run of entries: whole entries ending in CR LF, the line that fills the copy's buffer,
 // and the text that the end of the source's buffer cuts. Their line ends are found from one look
 // at the buffer, and both blocks' fields are held in locals: a store into a buffer would

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The entries that TakeEntries takes from the source's buffer: what it finds of the next one,
 // and the readings that it makes as the statements make them. Internal to the fast path.

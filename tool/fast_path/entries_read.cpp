@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The readings of TakeEntries that go through the statements' own routines, or stand for
 // them across a refill of the source's buffer.
 #include "textio/numbers.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The start of a catalogue entry looked at sixteen bytes at a time: which bytes are blanks or
 // TABs, digits, or separators, and the value of a run of digits, without a branch per byte.

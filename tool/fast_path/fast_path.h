@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The conversion's fast path: the entries that follow a written line are converted straight
 // from the source's buffer into the copy's, instead of one statement call after another.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The conversion loop's calls that the fast path stands in for, by the report locations of
 // their lines in tool/conversion.cpp. The lines come from the calls' tags there, read when the

@@ -1,8 +1,9 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Writes the lines of the conversion loop's tagged calls as constants: the fast path reports
 # from those lines, as the statements would. A call is tagged by a comment at the end of its
 # line, `// call: Name`; each name may stand once. Run as
 #   cmake -DSOURCE=tool/conversion.cpp -DOUTPUT=loop_lines.h -P loop_lines.cmake
-cmake_minimum_required(VERSION 3.22)
+cmake_policy(SET CMP0057 NEW)  # if(... IN_LIST ...), which a script run with -P must ask for
 file(READ "${SOURCE}" text)
 # Only the tags matter: the characters that CMake's lists treat specially go first.
 string(REPLACE ";" " " text "${text}")

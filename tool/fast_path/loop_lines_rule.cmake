@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The build rule for the lines of the conversion loop's tagged calls (loop_lines.cmake), for
 # the builds of the system (the project's and the fuzz targets'): the generated header lands
 # in <build>/include/generated/ and is part of `target`.

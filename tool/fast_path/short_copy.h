@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Copies of a line's pieces, a few dozen bytes each: a call of memcpy, or the string move that
 // the compiler puts in its place, costs more than the copy itself.

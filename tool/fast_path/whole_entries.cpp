@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Catalogue entries taken straight from the source's buffer, byte for byte as the read
 // statements take them, and their lines put straight into the copy's buffer.
 #include <cstring>

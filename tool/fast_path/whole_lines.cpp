@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Entry lines put straight into the copy's buffer.
 #include "tool/fast_path/whole_lines.h"
 

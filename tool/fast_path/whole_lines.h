@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Entry lines put straight into the copy's buffer, byte for byte as the WRITELN puts them.
 #include <array>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The index of a directory's names answers as the resolver's rule does over the whole listing,
 // through any run of creates and removals, and keeps apart entries that share a name.
 #include "dos/drives/name_index.h"

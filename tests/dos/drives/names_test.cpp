@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How DOS names find host files: per part, A-Z without case, "." and "..", links, and never
 // outside the drive.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The layer reads ahead and writes behind on the host; the program must see exactly what an
 // unbuffered DOS shows: counts, positions, end of file and contents, across buffer edges.
 #include <gtest/gtest.h>

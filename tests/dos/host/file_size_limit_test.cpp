@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A host that takes a write only in part or refuses it: a limit on the size of the files the
 // process writes (ulimit -f), with SIGXFSZ ignored as a shell's `ulimit -f` leaves the command
 // when it traps the signal. DOS gives a write cut short as a short count, and a write-behind

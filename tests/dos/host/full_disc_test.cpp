@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A full drive: --free gives short counts then 0 with carry clear, and a host disc that is
 // really full gives the same at the very write that does not fit, write-behind or not.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Space held ahead of a file is given back behind its close. Whatever is done with the file at
 // once afterwards sees it as DOS left it, and by the end of the run nothing is held past any
 // file's end.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Host errors become DOS error codes in one place: what each errno gives, on a read and on a
 // write. An input/output error, and any error the table does not know, is a read fault on a
 // read and a write fault on a write.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Another program changes a drive's directories between two of the program's own lookups: each
 // lookup sees the directory as it is at that moment, whether the layer keeps an index of it
 // under a watch or, where no watch can be had, lists it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Another program swaps a directory on the way of a name for a symbolic link that leads out of
 // the drive, again and again, while the program creates and opens names through it: nothing is
 // ever created or read outside the drive, whether the kernel walks the names beneath the drive

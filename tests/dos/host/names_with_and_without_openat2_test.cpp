@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Names reach the same files whether the kernel walks them beneath the drive (openat2) or the
 // drive walks them itself, part by part: links inside are followed, none leaves its drive.
 #include <gtest/gtest.h>

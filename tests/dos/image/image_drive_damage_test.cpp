@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Images that are not what they should be: not an image at all, cut short, or damaged at
 // random. The drive answers with a usage reason or DOS errors, never with a crash.
 #include <gtest/gtest.h>

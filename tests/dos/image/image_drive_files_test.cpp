@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Files on an image drive: read, seek and close as on a host file, reading served from whole
 // sectors through the drive's own cache, and a disc that takes no create.
 #include <gtest/gtest.h>

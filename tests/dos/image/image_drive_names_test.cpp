@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Names on an image drive: which of the image's name sets is shown, and DOS names resolved
 // against them exactly as on a directory drive.
 #include <gtest/gtest.h>

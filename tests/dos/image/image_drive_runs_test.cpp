@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whole runs of the catconv command on a collection given as a folder and as each kind of
 // image: the same collection gives the same run, byte for byte, whichever way it comes.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The DOS file services on a drive that is an image: the same answers as for a host file.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The medium under an image drive: sectors served through the cache, a failing sector lost
 // alone, and raw dumps told from what they hold.
 #include <gtest/gtest.h>

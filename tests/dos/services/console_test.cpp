@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Function 01h: one key with echo; a raw terminal for that key only; Ctrl-C or the end of the
 // input is a break with status 130.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // 4400h: the device bit for files and character devices; the standard handles and 3 and 4.
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Handles: open, create, read, write, seek, close and the errors of each.
 #include <gtest/gtest.h>
 #include <sys/stat.h>

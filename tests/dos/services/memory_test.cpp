@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Memory blocks: 48h and 4Ah, error 8 with the largest block in BX, the bookkeeping paragraphs
 // in memory itself.
 #include <gtest/gtest.h>

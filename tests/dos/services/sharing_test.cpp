@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sharing rule: a create of a file open through another handle, and an open with access
 // 20h of a file open for writing, are refused with error 5 and touch nothing.
 #include <fcntl.h>

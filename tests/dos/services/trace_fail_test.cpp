@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // --trace: one line per call, in order, complete however the run ends. --fail: the NTH call of
 // a function fails with the chosen code and the host is not touched.
 #include <gtest/gtest.h>
