@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A disc image inside an archive (.zip, .7z, .tar) or a compressed file (.gz, .xz, .bz2, .zst),
 // read through libarchive (Debian: libarchive-dev). Its sectors must be read in any order, so

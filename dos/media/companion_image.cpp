@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "dos/media/companion_image.h"
 
 #include "dos/media/file_extension.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // CloneCD and Alcohol keep a disc as a sheet and an image beside it of the same name: a .ccd
 // describes the raw sectors of its .img (its subchannel in a .sub), an .mds those of its .mdf.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Cue sheets, read by libcue (Debian: libcue-dev): the tracks and the files that hold them,
 // from the sheet's FILE lines, and the sessions from its REM SESSION lines.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Media told by the ends of their names, as the tools that write them name them.
 #include <algorithm>

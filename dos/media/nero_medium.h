@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A Nero image (.nrg): the disc's sectors, then a list of chunks that says where each track
 // lies in the file and how its sectors are stored, found through a footer in the file's last

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A disc described by a sheet (a cue sheet, a cdrdao .toc) beside the files that hold its
 // tracks: the sheet says where each track lies in which file; the disc's addresses follow from

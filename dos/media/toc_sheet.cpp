@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "dos/media/toc_sheet.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // cdrdao's .toc sheets, as cdrdao write and read-cd leave them: the tracks and the files that
 // hold them. libcdio reads these wrongly (a length after DATAFILE taken for a start) or not at

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The question "Continue ? (Y/N) " is asked when standard input and standard output are both
 // character devices, as DOS decides it; a device that is not a terminal is one too. Its wait
 // for a key then ends as the input gives: /dev/null at once with its end, /dev/zero at its

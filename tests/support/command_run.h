@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Whole runs of the built catconv command in a directory of their own, as a user runs it:
 // standard input from /dev/null, its output, errors and status kept, and what the directory

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The reader at its boundaries, with images as xorriso writes them: directory records that
 // fill a sector to its last byte, Rock Ridge entries that are no files, and files stored
 // compressed at every block size.

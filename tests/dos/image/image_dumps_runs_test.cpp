@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whole runs of the catconv command on the dumps users' tools write and the archives they come
 // in: Nero images, raw sectors of every size, CloneCD and Alcohol sheets, and an image inside
 // a .zip, a .7z or a compressed file. Each run is the folder's, to the byte, in its copies, its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Dumps as the tools that write them leave them, cue sheets and cdrdao .toc sheets with their
 // data files, each converted by the real command exactly as the folder the disc was made from:
 // its status, its copies, its output and its DOS calls.
