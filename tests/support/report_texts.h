@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The texts of the reports, as the tests expect them: the one copy that every test's oracle
 // reads, kept apart from the system's own tables so that a wrong text there shows.
