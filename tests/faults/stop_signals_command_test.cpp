@@ -50,29 +50,51 @@ bool AsleepWithThePipeEmpty(pid_t pid, int fifoFd) {
   return state != std::string::npos && stat.compare(state, 3, ") S") == 0;
 }
 
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat sa {
+  }, sb{};
+  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_ino == sb.st_ino &&
+         sa.st_dev == sb.st_dev;
+}
+
+// Whether the process has `path` open.
+bool HoldsOpen(pid_t pid, const std::string& path) {
+  const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+  std::error_code error;
+  for (const auto& fd : std::filesystem::directory_iterator(fds, error)) {
+    if (SameFile(fd.path(), path)) return true;
+  }
+  return false;
+}
+
 // Whether the process sleeps in a read of the FIFO `fifo`, the pipe being empty. A process
 // that has just taken a block, and was stopped before the read returned, is runnable, not
-// asleep: so the read seen is the next one. Where the host does not show a process's system
-// call, its wait channel must at least be a pipe's; where it shows neither, a sleep that lasts
-// is taken for that read.
-bool WaitsInRead(pid_t pid, const std::string& fifo, int fifoFd) {
+// asleep: so the read seen is the next one. The read may still be that of the FIFO before
+// (`previous`), waiting for the end the test gave it: a file the test closes stays open until
+// every copy of it is closed, and a child that another thread is starting holds copies until
+// its exec. So the FIFO that the read waits on must be known. Where the host does not show a
+// process's system call, the process must hold the FIFO open and the previous one no longer,
+// and its wait channel be a pipe's; where it shows neither, a sleep that lasts is taken for
+// that read.
+bool WaitsInRead(pid_t pid, const std::string& fifo, int fifoFd, const std::string& previous) {
   if (!AsleepWithThePipeEmpty(pid, fifoFd)) return false;
-  std::istringstream call(ProcFile(pid, "syscall"));
+  const std::string shown = ProcFile(pid, "syscall");
+  // The kernel shows a sleeping process as running while it cannot look at it (under load, a
+  // process that has just gone to sleep may still be on a run queue): asked again next time.
+  if (shown.rfind("running", 0) == 0) return false;
+  std::istringstream call(shown);
   long number = -1;
   std::string first;
   if (!(call >> number >> first)) {
+    if (!HoldsOpen(pid, fifo) || (!previous.empty() && HoldsOpen(pid, previous))) return false;
     const std::string channel = ProcFile(pid, "wchan");
     if (!channel.empty() && channel != "0") return channel.find("pipe") != std::string::npos;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     return AsleepWithThePipeEmpty(pid, fifoFd);
   }
   if (number != SYS_read) return false;
-  struct stat open {
-  }, named{};
   const std::string fd = std::to_string(std::stol(first, nullptr, 16));
-  return ::stat(("/proc/" + std::to_string(pid) + "/fd/" + fd).c_str(), &open) == 0 &&
-         ::stat(fifo.c_str(), &named) == 0 && open.st_ino == named.st_ino &&
-         open.st_dev == named.st_dev;
+  return SameFile("/proc/" + std::to_string(pid) + "/fd/" + fd, fifo);
 }
 
 // Where the signal is sent: while the run waits for block `block` of catalogue `catalogue`
@@ -118,7 +140,7 @@ FifoRun RunFromFifos(const Workspace& ws, const std::string& name, std::optional
   for (size_t i = 0; i < col.catalogues.size() && !sent && r.problem.empty(); ++i) {
     const std::string& content = col.catalogues[i].content;
     for (size_t j = 0; j <= Blocks(col.catalogues[i]) && !sent; ++j) {
-      while (!WaitsInRead(run.pid, fifos[i], fds[i])) {
+      while (!WaitsInRead(run.pid, fifos[i], fds[i], i > 0 ? fifos[i - 1] : "")) {
         siginfo_t ended{};
         if (Clock::now() > run.deadline ||
             waitid(P_PID, static_cast<id_t>(run.pid), &ended, WEXITED | WNOHANG | WNOWAIT) != 0 ||
