@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/command.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <string>
 #include <vector>
 
+#include "app/hints.h"
 #include "app/options.h"
 #include "dos/image_libraries.h"
 #include "dos/machine.h"
@@ -57,9 +60,13 @@ int Main(int argc, char** argv) {
   if (const auto* error = std::get_if<UsageError>(&parsed)) return Usage(error->message);
   std::fflush(stdout);
 
+  dos::MachineConfig config = std::get<dos::MachineConfig>(std::move(parsed));
+  // Hints are for a person at a terminal; scripts and checks read the program's words alone.
+  config.recordCalls = isatty(config.hostStderr) == 1;
+  const dos::MachineConfig given = config;
   std::unique_ptr<dos::Machine> machine;
   try {
-    machine = std::make_unique<dos::Machine>(std::get<dos::MachineConfig>(std::move(parsed)));
+    machine = std::make_unique<dos::Machine>(std::move(config));
   } catch (const std::exception& e) {
     // A trace file that cannot be written, a drive that vanished since the options were read.
     return Usage(e.what());
@@ -76,6 +83,13 @@ int Main(int argc, char** argv) {
   if (const int sig = machine->EndingSignal()) {
     machine.reset();
     dos::stop_signals::EndProcess(sig);
+  }
+  if (given.recordCalls) {
+    const dos::CallRecord& record = machine->Record();
+    if (const auto hint = HintFor(given, status, record.failedNames)) {
+      // On a line of its own, also below the key that answered the question.
+      std::fprintf(stderr, "%scatconv: %s\n", record.endedAfterKey ? "\n" : "", hint->c_str());
+    }
   }
   return status;
 }

@@ -79,6 +79,20 @@ void SetResult(Registers& regs, const ErrorOr<uint16_t>& result) {
   SetResult(regs, kTable[regs.ah()].handler(s, regs));
 }
 
+// The record that a command may explain a run from: the opens and creates that failed (the
+// first few, which are the ones its reports are about), and whether it ended after a key.
+void RecordCall(MachineState& s, const Registers& in, const Registers& out) {
+  constexpr size_t kKept = 32;
+  const uint8_t function = in.ah();
+  if (function != 0x4C) s.record.endedAfterKey = function == 0x01;
+  if (!out.carry || (function != 0x3C && function != 0x3D) ||
+      s.record.failedNames.size() >= kKept) {
+    return;
+  }
+  ErrorOr<std::string> name = s.ReadName({in.dx, in.ds});
+  s.record.failedNames.push_back({function, name.IsError() ? std::string() : name.Value(), out.ax});
+}
+
 // A call that a --fail rule may fail and the trace accounts for.
 [[gnu::noinline]] void DispatchCounted(MachineState& s, Registers& regs) {
   const Entry& entry = kTable[regs.ah()];
@@ -106,6 +120,7 @@ void SetResult(Registers& regs, const ErrorOr<uint16_t>& result) {
   }
   SetResult(regs, result);
   trace(false);
+  if (s.config.recordCalls) RecordCall(s, in, regs);
 }
 
 // The program's next DOS call after a stop signal is not made: the run ends there.
@@ -142,6 +157,7 @@ int Machine::Run(const ProgramImage& image, const std::function<void(const Entry
     throw std::length_error("conventional memory too small for the program");
   }
   s.programPrefix = prefix;
+  s.record = {};
   s.arena.Reset(prefix, prefix);
   s.handles =
       std::make_unique<HandleTable>(s.config.hostStdin, s.config.hostStdout, s.config.hostStderr);
@@ -198,6 +214,10 @@ int Machine::Run(const ProgramImage& image, const std::function<void(const Entry
 
 int Machine::EndingSignal() const {
   return state_->endingSignal;
+}
+
+const CallRecord& Machine::Record() const {
+  return state_->record;
 }
 
 int Machine::TraceWriteError() const {

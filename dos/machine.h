@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "dos/conventional_memory.h"
 #include "dos/machine_config.h"
@@ -49,6 +50,8 @@ class Machine {
   int Run(const ProgramImage& image, const std::function<void(const EntryState&)>& entry);
   // The stop signal that ended the last run, 0 when none did.
   int EndingSignal() const;
+  // What the last run's calls left on record, when the configuration asked for it.
+  const CallRecord& Record() const;
   // The errno of a write of the trace file that could not be made whole; 0 when none.
   int TraceWriteError() const;
   const std::string& TracePath() const;

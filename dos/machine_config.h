@@ -22,6 +22,22 @@ struct FailRule {
   uint16_t code = 5;
 };
 
+// An open (3Dh) or create (3Ch) that failed: the function, the name as the program gave it,
+// and the DOS error code.
+struct FailedName {
+  uint8_t function = 0;
+  std::string name;
+  uint16_t error = 0;
+};
+
+// What a machine records of a run's calls when asked to.
+struct CallRecord {
+  std::vector<FailedName> failedNames;  // the first few opens and creates that failed
+  // The last call before the run's end read a key (01h): the terminal's cursor stands after
+  // the key it echoed, not at the start of a line.
+  bool endedAfterKey = false;
+};
+
 struct MachineConfig {
   // Drive letter (upper case) to host path. Drive C is the current directory unless mapped.
   std::map<char, std::string> drives;
@@ -34,6 +50,9 @@ struct MachineConfig {
   std::string tracePath;  // empty: no trace
   std::vector<FailRule> failures;
   std::string commandTail;  // at most kMaxCommandTail bytes, without the CR
+  // Whether the machine keeps a record of the run's calls (Machine::Record), for a command that
+  // explains what went wrong.
+  bool recordCalls = false;
   // The host files behind handles 0, 1 and 2. Tests point them at pipes and temporary files.
   int hostStdin = 0;
   int hostStdout = 1;

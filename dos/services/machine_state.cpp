@@ -19,7 +19,7 @@ MachineState::MachineState(MachineConfig c, DriveMaker makeDrive)
   for (const auto& [letter, on] : config.readOnly) slot(letter).readOnly = on;
   for (const auto& [letter, bytes] : config.freeBytes) slot(letter).freeBytes = bytes;
   if (!config.tracePath.empty()) trace.Open(config.tracePath);
-  plain = !trace.On() && failures.Empty();
+  plain = !trace.On() && failures.Empty() && !config.recordCalls;
   handles = std::make_unique<HandleTable>(config.hostStdin, config.hostStdout, config.hostStderr);
 }
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "dos/conventional_memory.h"
 #include "dos/drives/drive.h"
@@ -53,6 +54,7 @@ class MachineState {
   FailRules failures;
   uint16_t programPrefix = 0;
   int endingSignal = 0;  // the stop signal that ended the last run
+  CallRecord record;     // when config.recordCalls
   // No trace and no --fail rules (both fixed when the machine is built): a call has nothing to
   // count or account for.
   bool plain = false;
