@@ -5,8 +5,14 @@
 include(GNUInstallDirs)
 configure_file(${PROJECT_SOURCE_DIR}/dist/catconv.1.in ${PROJECT_BINARY_DIR}/catconv.1 @ONLY)
 
+# Two components besides the files that both have: `plain`, what only `cmake --install` puts
+# there (the manual page as it is, the licence's text), and `debian`, what only the package
+# holds (its copyright file and changelog, and the manual page compressed, as Debian's policy
+# wants them), which `cmake --install` leaves out.
 install(TARGETS catconv RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${PROJECT_BINARY_DIR}/catconv.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${PROJECT_BINARY_DIR}/catconv.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
+        COMPONENT plain)
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT plain)
 # The bash completion, its lists of options made from the command's table.
 add_executable(completion_lists ${PROJECT_SOURCE_DIR}/dist/completion_lists.cpp)
 target_link_libraries(completion_lists PRIVATE catconv_app)
@@ -16,15 +22,37 @@ add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/catconv.bash
 add_custom_target(completion ALL DEPENDS ${PROJECT_BINARY_DIR}/catconv.bash)
 install(FILES ${PROJECT_BINARY_DIR}/catconv.bash RENAME catconv
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
-install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
-        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples DESTINATION ${CMAKE_INSTALL_DOCDIR}
         PATTERN .gitattributes EXCLUDE)
 
-# `cpack -G DEB` in the release build: catconv_VERSION_ARCH.deb, installing under /usr, its
-# Depends worked out by dpkg-shlibdeps from the libraries the command links.
+# `cpack -G DEB` (from the build of the preset `package`): catconv_VERSION_ARCH.deb, installing
+# under /usr, its Depends worked out by dpkg-shlibdeps from the libraries the command links.
 set(CATCONV_PACKAGE_CONTACT "catconv developers <catconv@example.org>"
-    CACHE STRING "The Maintainer of the Debian package")
+    CACHE STRING "The Maintainer of the Debian package: Name <address>")
+set(CATCONV_HOMEPAGE "" CACHE STRING "The Homepage of the Debian package (none when empty)")
+set(CATCONV_SOURCE_LINE "")  # the copyright file's Source field, with a homepage
+if(CATCONV_HOMEPAGE)
+  set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${CATCONV_HOMEPAGE}")
+  set(CATCONV_SOURCE_LINE "\nSource: ${CATCONV_HOMEPAGE}")
+endif()
+configure_file(${PROJECT_SOURCE_DIR}/dist/copyright ${PROJECT_BINARY_DIR}/debian/copyright @ONLY)
+configure_file(${PROJECT_SOURCE_DIR}/dist/changelog.in ${PROJECT_BINARY_DIR}/debian/changelog
+               @ONLY)
+# gzip -n: no name or time stamp inside, so that the same sources give the same package.
+add_custom_command(
+  OUTPUT ${PROJECT_BINARY_DIR}/debian/catconv.1.gz ${PROJECT_BINARY_DIR}/debian/changelog.gz
+  COMMAND sh -c "gzip -9n <catconv.1 >debian/catconv.1.gz && gzip -9n <debian/changelog >debian/changelog.gz"
+  DEPENDS ${PROJECT_BINARY_DIR}/catconv.1 ${PROJECT_BINARY_DIR}/debian/changelog
+  WORKING_DIRECTORY ${PROJECT_BINARY_DIR} VERBATIM)
+add_custom_target(debian_files ALL DEPENDS ${PROJECT_BINARY_DIR}/debian/catconv.1.gz)
+install(FILES ${PROJECT_BINARY_DIR}/debian/catconv.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
+        COMPONENT debian EXCLUDE_FROM_ALL)
+install(FILES ${PROJECT_BINARY_DIR}/debian/copyright ${PROJECT_BINARY_DIR}/debian/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT debian EXCLUDE_FROM_ALL)
+set(CPACK_COMPONENTS_ALL Unspecified debian)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME catconv)
 set(CPACK_PACKAGE_CONTACT "${CATCONV_PACKAGE_CONTACT}")
