@@ -20,13 +20,14 @@ std::optional<std::string> DrivePathProblem(const std::string& hostPath) {
   return hostPath + ": not a directory";
 }
 
-std::unique_ptr<Drive> MakeDrive(const std::string& hostPath) {
+std::unique_ptr<Drive> MakeDrive(const std::string& hostPath, const CodePage& codePage) {
   if (std::optional<std::string> problem = DrivePathProblem(hostPath)) {
     throw std::invalid_argument(*problem);
   }
   struct stat st {};
-  if (stat(hostPath.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) return MakeImageDrive(hostPath);
-  return std::make_unique<DirectoryDrive>(hostPath);
+  if (stat(hostPath.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
+    return MakeImageDrive(hostPath, codePage);
+  return std::make_unique<DirectoryDrive>(hostPath, codePage);
 }
 
 }  // namespace dos

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "dos/drives/code_page.h"
 #include "dos/drives/drive.h"
 
 namespace dos {
@@ -17,7 +18,8 @@ std::optional<std::string> DrivePathProblem(const std::string& hostPath);
 
 // The drive for a host path given to --drive (or the working directory for C): a directory
 // drive for a directory, an image drive for a regular file or a block device (a CD drive).
-// Throws std::invalid_argument with a one-line reason when the path cannot be a drive.
-std::unique_ptr<Drive> MakeDrive(const std::string& hostPath);
+// Its names are read as DOS names in `codePage`. Throws std::invalid_argument with a one-line
+// reason when the path cannot be a drive.
+std::unique_ptr<Drive> MakeDrive(const std::string& hostPath, const CodePage& codePage);
 
 }  // namespace dos

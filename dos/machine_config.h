@@ -53,6 +53,11 @@ struct MachineConfig {
   // Whether the machine keeps a record of the run's calls (Machine::Record), for a command that
   // explains what went wrong.
   bool recordCalls = false;
+  // The DOS code page of names and of the console's text (code_page.h).
+  unsigned codePage = 437;
+  // The host's terminals take UTF-8 (the locale says so): where handle 1 or 2 is a terminal,
+  // the console's text is shown in its characters, and keys typed at one are read as UTF-8.
+  bool utf8Terminal = false;
   // The host files behind handles 0, 1 and 2. Tests point them at pipes and temporary files.
   int hostStdin = 0;
   int hostStdout = 1;

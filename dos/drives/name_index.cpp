@@ -6,32 +6,36 @@
 #include "dos/drives/name_match.h"
 
 namespace dos {
-namespace {
 
-uint32_t HashOf(std::string_view name) {
-  return static_cast<uint32_t>(FoldedHash()(name));
-}
-
-}  // namespace
-
-NameIndex::NameIndex(const std::vector<std::string>& names) {
+NameIndex::NameIndex(const std::vector<std::string>& names, const CodePage& codePage)
+    : codePage_(&codePage) {
   size_t bytes = 0;
   for (const std::string& name : names) bytes += name.size();
-  names_.reserve(bytes);
+  names_.reserve(bytes * 2);
   entries_.reserve(names.size());
   Rebuild(names.size() * 2);
   for (const std::string& name : names) Insert(name);
 }
 
 template <typename Seen>
-void NameIndex::ForEachFolded(std::string_view name, uint32_t hash, Seen seen) const {
+void NameIndex::ForEachFolded(std::string_view folded, bool bytes, Seen seen) const {
   if (slots_.empty()) return;
+  const uint32_t hash = FoldedHash(folded);
   const size_t mask = slots_.size() - 1;
   for (size_t i = hash & mask; slots_[i] != kFree; i = (i + 1) & mask) {
     if (slots_[i] == kErased) continue;
     const Entry& e = entries_[slots_[i] - 1];
-    if (e.hash == hash && SameIgnoringAsciiCase(NameOf(e), name)) seen(i);
+    if (e.hash == hash && e.bytes == bytes && FoldedOf(e) == folded) seen(i);
   }
+}
+
+template <typename Seen>
+void NameIndex::ForEachNamed(std::string_view name, Seen seen) const {
+  const std::optional<NameKey> key = KeyOfHostName(*codePage_, name);
+  if (!key) return;
+  ForEachFolded(key->folded, key->bytes, [&](size_t i) {
+    if (NameOf(entries_[slots_[i] - 1]) == name) seen(i);
+  });
 }
 
 // Lays the live entries out anew, their names packed, in a table of at least `slots` slots.
@@ -47,8 +51,10 @@ void NameIndex::Rebuild(size_t slots) {
     if (slot == kFree || slot == kErased) continue;
     Entry e = entries_[slot - 1];
     const std::string_view name = NameOf(e);
+    const std::string_view folded = FoldedOf(e);
     e.at = static_cast<uint32_t>(names.size());
     names.append(name);
+    names.append(folded);
     entries.push_back(e);
     size_t i = e.hash & (size - 1);
     while (table[i] != kFree) i = (i + 1) & (size - 1);
@@ -61,18 +67,23 @@ void NameIndex::Rebuild(size_t slots) {
 }
 
 void NameIndex::Insert(std::string_view name, uint32_t tag) {
-  const uint32_t hash = HashOf(name);
+  // Longer than any host name may be; DOS has no name for it.
+  if (name.size() > 0xFFFF) return;
+  const std::optional<NameKey> key = KeyOfHostName(*codePage_, name);
+  if (!key) return;
   bool known = false;
-  ForEachFolded(name, hash, [&](size_t i) {
+  ForEachFolded(key->folded, key->bytes, [&](size_t i) {
     const Entry& e = entries_[slots_[i] - 1];
     known = known || (NameOf(e) == name && e.tag == tag);
   });
   if (known) return;
   // At most half the slots in use, counting the erased, so that every search ends soon.
   if ((used_ + 1) * 2 > slots_.size()) Rebuild((live_ + 1) * 4);
-  entries_.push_back(
-      {static_cast<uint32_t>(names_.size()), static_cast<uint32_t>(name.size()), hash, tag});
+  const uint32_t hash = FoldedHash(key->folded);
+  entries_.push_back({static_cast<uint32_t>(names_.size()), static_cast<uint16_t>(name.size()),
+                      static_cast<uint16_t>(key->folded.size()), hash, tag, key->bytes});
   names_.append(name);
+  names_.append(key->folded);
   const size_t mask = slots_.size() - 1;
   size_t i = hash & mask;
   while (slots_[i] != kFree) i = (i + 1) & mask;
@@ -82,8 +93,7 @@ void NameIndex::Insert(std::string_view name, uint32_t tag) {
 }
 
 void NameIndex::Erase(std::string_view name) {
-  ForEachFolded(name, HashOf(name), [&](size_t i) {
-    if (NameOf(entries_[slots_[i] - 1]) != name) return;
+  ForEachNamed(name, [&](size_t i) {
     slots_[i] = kErased;
     --live_;
   });
@@ -93,19 +103,19 @@ std::vector<std::string> NameIndex::Matching(std::string_view part) const {
   const std::string_view wanted = WithoutTrailingDot(part);
   // The few entries that differ only in case, ordered by the resolver's one rule.
   std::vector<std::string> names;
-  ForEachFolded(wanted, HashOf(wanted),
-                [&](size_t i) { names.emplace_back(NameOf(entries_[slots_[i] - 1])); });
+  const auto found = [&](size_t i) { names.emplace_back(NameOf(entries_[slots_[i] - 1])); };
+  const PartKeys keys(*codePage_, wanted);
+  ForEachFolded(keys.text, false, found);
+  // A name read by its bytes has one of 128-255 among them.
+  if (!IsAscii(wanted)) ForEachFolded(keys.bytes, true, found);
   // One entry or none, as most often: nothing to order.
   if (names.size() < 2) return names;
-  return MatchingEntries(names, part);
+  return MatchingEntries(names, part, *codePage_);
 }
 
 std::vector<uint32_t> NameIndex::TagsOf(std::string_view name) const {
   std::vector<uint32_t> tags;
-  ForEachFolded(name, HashOf(name), [&](size_t i) {
-    const Entry& e = entries_[slots_[i] - 1];
-    if (NameOf(e) == name) tags.push_back(e.tag);
-  });
+  ForEachNamed(name, [&](size_t i) { tags.push_back(entries_[slots_[i] - 1].tag); });
   std::sort(tags.begin(), tags.end());
   return tags;
 }

@@ -5,20 +5,27 @@
 // drive keeps it true to its directory. Each name carries a tag of the drive's choosing (an
 // image drive's position of the entry in its listing).
 //
+// Each name is folded once, as it is indexed (name_match.h): a lookup folds only the part. A
+// name with no DOS name is not indexed.
+//
 // A directory of many thousand entries is indexed, so the index is kept small and flat: the
-// names lie one after the other in one string, and an open-addressed table of 32-bit slots
-// finds them; a name erased leaves its bytes until the table is built anew.
+// names and their folded forms lie one after the other in one string, and an open-addressed
+// table of 32-bit slots finds them; a name erased leaves its bytes until the table is built
+// anew.
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "dos/drives/code_page.h"
+
 namespace dos {
 
 class NameIndex {
  public:
-  NameIndex() = default;
-  explicit NameIndex(const std::vector<std::string>& names);
+  explicit NameIndex(const CodePage& codePage = CodePage::Default()) : codePage_(&codePage) {}
+  explicit NameIndex(const std::vector<std::string>& names,
+                     const CodePage& codePage = CodePage::Default());
 
   // An entry of that name (and tag) now exists; nothing changes when it was known.
   void Insert(std::string_view name, uint32_t tag = 0);
@@ -33,19 +40,28 @@ class NameIndex {
 
  private:
   struct Entry {
-    uint32_t at;  // in names_
-    uint32_t length;
-    uint32_t hash;  // of the folded name
+    uint32_t at;  // in names_: the name, then its folded form
+    uint16_t length;
+    uint16_t foldedLength;
+    uint32_t hash;  // of the folded form
     uint32_t tag;
+    bool bytes;  // read by its bytes (name_match.h)
   };
   static constexpr uint32_t kFree = 0;      // a slot never used
   static constexpr uint32_t kErased = ~0u;  // a slot whose entry was erased
   std::string_view NameOf(const Entry& e) const { return {names_.data() + e.at, e.length}; }
-  // Calls `seen` with the slot of every entry whose name folds as `name` does.
+  std::string_view FoldedOf(const Entry& e) const {
+    return {names_.data() + e.at + e.length, e.foldedLength};
+  }
+  // Calls `seen` with the slot of every entry of that folded form, read as text or by bytes.
   template <typename Seen>
-  void ForEachFolded(std::string_view name, uint32_t hash, Seen seen) const;
+  void ForEachFolded(std::string_view folded, bool bytes, Seen seen) const;
+  // The same for every entry of the host name `name`.
+  template <typename Seen>
+  void ForEachNamed(std::string_view name, Seen seen) const;
   void Rebuild(size_t slots);
 
+  const CodePage* codePage_;
   std::string names_;
   std::vector<Entry> entries_;
   std::vector<uint32_t> slots_;  // 1 + the entry's index, kFree or kErased; a power of two long

@@ -5,14 +5,35 @@
 
 namespace dos {
 
+std::optional<NameKey> KeyOfHostName(const CodePage& codePage, std::string_view host) {
+  NameKey key;
+  const CodePage::NameForm form = codePage.DosNameOf(host, &key.dos);
+  if (form == CodePage::NameForm::kNone) return std::nullopt;
+  key.bytes = form == CodePage::NameForm::kBytes;
+  key.folded = key.bytes ? UpperAscii(key.dos) : codePage.Upper(key.dos);
+  return key;
+}
+
 std::vector<std::string> MatchingEntries(const std::vector<std::string>& entries,
-                                         std::string_view part) {
+                                         std::string_view part, const CodePage& codePage) {
   part = WithoutTrailingDot(part);
+  const PartKeys keys(codePage, part);
   std::vector<std::string> exact, other;
   for (const std::string& entry : entries) {
-    if (entry == part) {
+    if (IsAscii(entry)) {
+      // Most names: their DOS name is themselves.
+      if (entry == part) {
+        exact.push_back(entry);
+      } else if (SameIgnoringAsciiCase(entry, keys.text)) {
+        other.push_back(entry);
+      }
+      continue;
+    }
+    const std::optional<NameKey> key = KeyOfHostName(codePage, entry);
+    if (!key) continue;
+    if (key->dos == part) {
       exact.push_back(entry);
-    } else if (SameIgnoringAsciiCase(entry, part)) {
+    } else if (key->folded == keys.For(*key)) {
       other.push_back(entry);
     }
   }
@@ -22,10 +43,8 @@ std::vector<std::string> MatchingEntries(const std::vector<std::string>& entries
   return exact;
 }
 
-std::string NewFileName(std::string_view part) {
-  std::string name(WithoutTrailingDot(part));
-  for (char& c : name) c = UpperAscii(c);
-  return name;
+std::string NewFileName(std::string_view part, const CodePage& codePage) {
+  return codePage.ToUtf8(codePage.Upper(WithoutTrailingDot(part)));
 }
 
 }  // namespace dos

@@ -9,7 +9,7 @@ ErrorOr<std::vector<std::string>> DirectoryListing::Matching(const std::string& 
                                                              std::string_view part) {
   ErrorOr<std::vector<std::string>> entries = List(directory);
   if (entries.IsError()) return entries.Error();
-  return MatchingEntries(entries.Value(), part);
+  return MatchingEntries(entries.Value(), part, codePage_);
 }
 
 ErrorOr<DosName> SplitDosName(std::string_view name) {
@@ -53,8 +53,10 @@ ErrorOr<ResolvedName> ResolveDosPath(DirectoryListing& listing, const std::strin
       continue;
     }
     // "..." is ".." with an empty extension, which names no entry: only a listing says so.
+    // A part with bytes 128-255 is not its own host name: only the matches say which is.
     const std::string_view wanted = WithoutTrailingDot(part);
-    if (wanted != "." && wanted != ".." && listing.HasExactEntry(path.back(), wanted)) {
+    if (wanted != "." && wanted != ".." && IsAscii(wanted) &&
+        listing.HasExactEntry(path.back(), wanted)) {
       if (last) return ResolvedName{path.back(), std::string(wanted), true, false};
       ErrorOr<std::string> entered = listing.Enter(path.back(), std::string(wanted));
       if (!entered.IsError()) {
@@ -67,7 +69,9 @@ ErrorOr<ResolvedName> ResolveDosPath(DirectoryListing& listing, const std::strin
     if (found.IsError()) return DosError::kPathNotFound;
     const std::vector<std::string>& matches = found.Value();
     if (last) {
-      if (matches.empty()) return ResolvedName{path.back(), NewFileName(part), false, false};
+      if (matches.empty()) {
+        return ResolvedName{path.back(), NewFileName(part, listing.Names()), false, false};
+      }
       return ResolvedName{path.back(), matches.front(), true, false};
     }
     // On the way only directories count: of "foo" (a file) and "FOO" (a directory), the

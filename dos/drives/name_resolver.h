@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dos/drives/code_page.h"
 #include "dos/drives/drive.h"
 #include "dos/error_or.h"
 
@@ -22,10 +23,14 @@ struct DosName {
 ErrorOr<DosName> SplitDosName(std::string_view name);
 
 // What a kind of drive lets the resolver see. A directory is known by a key of the drive's
-// own choosing (a host path, a position in an image).
+// own choosing (a host path, a position in an image). Names are the host's; the code page
+// says how they read as DOS names (name_match.h).
 class DirectoryListing {
  public:
+  explicit DirectoryListing(const CodePage& codePage) : codePage_(codePage) {}
   virtual ~DirectoryListing() = default;
+  const CodePage& Names() const { return codePage_; }
+
   // The names of the entries of a directory, without "." and "..".
   virtual ErrorOr<std::vector<std::string>> List(const std::string& directory) = 0;
   // The key of the entry `name` of `directory` when it is a directory inside the drive;
@@ -42,6 +47,9 @@ class DirectoryListing {
   // answers from it.
   virtual ErrorOr<std::vector<std::string>> Matching(const std::string& directory,
                                                      std::string_view part);
+
+ private:
+  const CodePage& codePage_;
 };
 
 struct ResolvedName {

@@ -34,7 +34,8 @@ int OpenNonBlocking(const DriveRoot& root, const std::string& path, int flags, s
 
 }  // namespace
 
-DirectoryDrive::DirectoryDrive(const std::string& hostDir) : root_(hostDir) {
+DirectoryDrive::DirectoryDrive(const std::string& hostDir, const CodePage& codePage)
+    : DirectoryListing(codePage), root_(hostDir), indexes_(codePage) {
   struct stat st {};
   if (fstat(root_.Descriptor(), &st) == 0) entered_[""] = {st.st_dev, st.st_ino};
 }
@@ -97,7 +98,8 @@ namespace {
 std::optional<std::string> ExactPath(const DosParts& parts) {
   std::string path;
   for (const std::string& part : parts) {
-    if (part.empty() || part.back() == '.') return std::nullopt;
+    // A part with bytes 128-255 is not its own host name: only the matches say which is.
+    if (part.empty() || part.back() == '.' || !IsAscii(part)) return std::nullopt;
     path = DriveRoot::Join(path, part);
   }
   if (path.empty()) return std::nullopt;

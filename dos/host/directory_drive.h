@@ -17,8 +17,9 @@ namespace dos {
 
 class DirectoryDrive final : public Drive, private DirectoryListing {
  public:
-  // `hostDir` must be a directory; throws std::invalid_argument otherwise.
-  explicit DirectoryDrive(const std::string& hostDir);
+  // `hostDir` must be a directory; throws std::invalid_argument otherwise. Its names are read
+  // as DOS names in `codePage`.
+  DirectoryDrive(const std::string& hostDir, const CodePage& codePage);
 
   ErrorOr<std::unique_ptr<OpenFile>> Open(const DosParts& parts) override;
   ErrorOr<std::unique_ptr<OpenFile>> Create(

@@ -154,7 +154,7 @@ NameIndex* WatchedIndexes::Start(int fd, DirectoryId* id) {
   }
   Watched& w = byWatch_[wd];
   w.id = *id;
-  w.names = NameIndex(names.Value());
+  w.names = NameIndex(names.Value(), codePage_);
   watchOf_[*id] = wd;
   return &w.names;
 }

@@ -32,7 +32,8 @@ class WatchedIndexes {
   // A host directory, by its device and inode.
   using DirectoryId = std::pair<dev_t, ino_t>;
 
-  WatchedIndexes() = default;
+  // Names are read as DOS names in `codePage`.
+  explicit WatchedIndexes(const CodePage& codePage) : codePage_(codePage) {}
   ~WatchedIndexes();
   WatchedIndexes(const WatchedIndexes&) = delete;
   WatchedIndexes& operator=(const WatchedIndexes&) = delete;
@@ -72,6 +73,7 @@ class WatchedIndexes {
   void Update();
   void Drop(int wd, bool watchGone);
 
+  const CodePage& codePage_;
   int inotify_ = -1;  // opened with the first watch
   std::unordered_map<int, Watched> byWatch_;
   std::map<DirectoryId, int> watchOf_;

@@ -18,7 +18,7 @@ namespace {
 class ImageListing : public DirectoryListing {
  public:
   ImageListing(IsoFileSystem& fileSystem, PlainNames& plainNames)
-      : fileSystem_(fileSystem), plainNames_(plainNames) {}
+      : DirectoryListing(fileSystem.Names()), fileSystem_(fileSystem), plainNames_(plainNames) {}
 
   ErrorOr<std::vector<std::string>> List(const std::string& directory) override {
     ErrorOr<const IsoDirectory*> listed = Listed(directory);
@@ -129,12 +129,13 @@ ErrorOr<std::unique_ptr<OpenFile>> ImageDrive::Create(
   return DosError::kAccessDenied;
 }
 
-std::unique_ptr<ImageDrive> MakeImageDrive(const std::string& hostPath) {
+std::unique_ptr<ImageDrive> MakeImageDrive(const std::string& hostPath, const CodePage& codePage) {
   std::unique_ptr<Medium> medium = OpenMedium(hostPath);
   struct stat st {};
   stat(hostPath.c_str(), &st);
   std::string reason;
-  std::shared_ptr<IsoFileSystem> fileSystem = IsoFileSystem::Open(std::move(medium), reason);
+  std::shared_ptr<IsoFileSystem> fileSystem =
+      IsoFileSystem::Open(std::move(medium), reason, codePage);
   if (fileSystem == nullptr) throw std::invalid_argument(hostPath + ": " + reason);
   return std::make_unique<ImageDrive>(
       std::move(fileSystem),

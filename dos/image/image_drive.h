@@ -37,6 +37,8 @@ class ImageDrive : public Drive {
 // The drive for the disc in the file or device hostPath (see medium.h for the kinds). Throws
 // std::invalid_argument with a one-line reason ("PATH: not a readable ISO 9660 image ...")
 // when it cannot be one.
-std::unique_ptr<ImageDrive> MakeImageDrive(const std::string& hostPath);
+// Its names are read as DOS names in `codePage`.
+std::unique_ptr<ImageDrive> MakeImageDrive(const std::string& hostPath,
+                                           const CodePage& codePage = CodePage::Default());
 
 }  // namespace dos

@@ -62,11 +62,12 @@ bool UdfAlone(SectorCache& sectors, uint32_t sessionStart) {
 }  // namespace
 
 std::shared_ptr<IsoFileSystem> IsoFileSystem::Open(std::unique_ptr<Medium> medium,
-                                                   std::string& reason) {
+                                                   std::string& reason, const CodePage& codePage) {
   if (!StartLibrary(reason)) return nullptr;
   const uint32_t sessionStart = medium->SessionStart();
   std::shared_ptr<IsoFileSystem> fs(new IsoFileSystem(std::move(medium)));
   fs->sessionStart_ = sessionStart;
+  fs->codePage_ = &codePage;
   fs->guard_ = std::make_unique<RecordGuard>(fs->sectors_, sessionStart);
   const int made = fs->ReadTree(false, &fs->read_.fs);
   if (made < 0) {
@@ -218,7 +219,7 @@ ErrorOr<const IsoDirectory*> IsoFileSystem::List(Tree& tree, const std::string& 
     entries.push_back(std::move(entry));
   }
   iso_file_source_close(directory.get());
-  IsoDirectory listed{std::move(entries), {}, firstSector};
+  IsoDirectory listed{std::move(entries), NameIndex(*codePage_), firstSector};
   for (uint32_t i = 0; i < listed.entries.size(); ++i)
     listed.names.Insert(listed.entries[i].name, i);
   return &tree.directories.emplace(path, std::move(listed)).first->second;

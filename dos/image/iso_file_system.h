@@ -84,7 +84,9 @@ class IsoFileReader {
 class IsoFileSystem : public std::enable_shared_from_this<IsoFileSystem> {
  public:
   // Reads the file system of the medium; on failure returns nullptr and says why in reason.
-  static std::shared_ptr<IsoFileSystem> Open(std::unique_ptr<Medium> medium, std::string& reason);
+  // Its names are read as DOS names in `codePage`.
+  static std::shared_ptr<IsoFileSystem> Open(std::unique_ptr<Medium> medium, std::string& reason,
+                                             const CodePage& codePage = CodePage::Default());
   ~IsoFileSystem();
   IsoFileSystem(const IsoFileSystem&) = delete;
   IsoFileSystem& operator=(const IsoFileSystem&) = delete;
@@ -106,6 +108,8 @@ class IsoFileSystem : public std::enable_shared_from_this<IsoFileSystem> {
   // more of where a file lies); -1 for an empty file or one the medium cannot give. The
   // files of two trees that start at one sector are one file.
   int64_t FirstSector(const IsoEntry& file);
+
+  const CodePage& Names() const { return *codePage_; }
 
   // Host reads of sector runs so far (what the cache saves is visible to tests).
   uint64_t RunReads() const { return sectors_.RunReads(); }
@@ -130,6 +134,7 @@ class IsoFileSystem : public std::enable_shared_from_this<IsoFileSystem> {
   std::shared_ptr<iso_file_source> DirectorySource(Tree& tree, const std::string& path);
 
   SectorCache sectors_;
+  const CodePage* codePage_ = &CodePage::Default();
   std::unique_ptr<RecordGuard> guard_;
   uint32_t sessionStart_ = 0;
   bool listing_ = false;       // the library is about to read the records of a directory

@@ -5,8 +5,25 @@
 
 namespace dos {
 
+namespace {
+
+const CodePage& CodePageOf(unsigned number) {
+  const CodePage* page = CodePage::Find(number);
+  if (page == nullptr) {
+    throw std::invalid_argument("--codepage " + std::to_string(number) + ": " +
+                                *CodePage::Problem(number));
+  }
+  return *page;
+}
+
+}  // namespace
+
 MachineState::MachineState(MachineConfig c, DriveMaker makeDrive)
-    : config(std::move(c)), memory(config.memoryKib), arena(memory), failures(config.failures) {
+    : config(std::move(c)),
+      codePage(CodePageOf(config.codePage)),
+      memory(config.memoryKib),
+      arena(memory),
+      failures(config.failures) {
   auto slot = [&](char letter) -> DriveSlot& {
     if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
     if (letter < 'A' || letter > 'Z') {
@@ -14,8 +31,9 @@ MachineState::MachineState(MachineConfig c, DriveMaker makeDrive)
     }
     return drives[static_cast<size_t>(letter - 'A')];
   };
-  for (const auto& [letter, path] : config.drives) slot(letter).drive = makeDrive(path);
-  if (!slot(kCurrentDrive).drive) slot(kCurrentDrive).drive = makeDrive(config.currentDirectory);
+  for (const auto& [letter, path] : config.drives) slot(letter).drive = makeDrive(path, codePage);
+  if (!slot(kCurrentDrive).drive)
+    slot(kCurrentDrive).drive = makeDrive(config.currentDirectory, codePage);
   for (const auto& [letter, on] : config.readOnly) slot(letter).readOnly = on;
   for (const auto& [letter, bytes] : config.freeBytes) slot(letter).freeBytes = bytes;
   if (!config.tracePath.empty()) trace.Open(config.tracePath);

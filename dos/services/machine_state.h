@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dos/conventional_memory.h"
+#include "dos/drives/code_page.h"
 #include "dos/drives/drive.h"
 #include "dos/error_or.h"
 #include "dos/machine_config.h"
@@ -36,7 +37,8 @@ class MachineState {
 
   // The drives are made by makeDrive from their host paths (the factory lives above the
   // services, which know drives only by their interface).
-  using DriveMaker = std::unique_ptr<Drive> (*)(const std::string& hostPath);
+  using DriveMaker = std::unique_ptr<Drive> (*)(const std::string& hostPath,
+                                                const CodePage& codePage);
   MachineState(MachineConfig c, DriveMaker makeDrive);
 
   // Drive `letter` (upper case; 0 for the current drive), or nullptr when it is no drive.
@@ -45,6 +47,7 @@ class MachineState {
   ErrorOr<std::string> ReadName(FarPtr p) const;
 
   MachineConfig config;
+  const CodePage& codePage;
   ConventionalMemory memory;
   Arena arena;
   std::array<DriveSlot, 26> drives;
