@@ -159,8 +159,7 @@ int Machine::Run(const ProgramImage& image, const std::function<void(const Entry
   s.programPrefix = prefix;
   s.record = {};
   s.arena.Reset(prefix, prefix);
-  s.handles =
-      std::make_unique<HandleTable>(s.config.hostStdin, s.config.hostStdout, s.config.hostStderr);
+  s.handles = s.FreshHandles();
   s.handles->HoldForWriting(s.trace.Identity());
 
   // The program segment prefix: the DOS 1 exit at 0, the first segment beyond the program's

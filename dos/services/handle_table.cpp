@@ -2,6 +2,7 @@
 #include "dos/services/handle_table.h"
 
 #include "dos/host/host_file.h"
+#include "dos/services/terminal_text.h"
 
 namespace dos {
 namespace {
@@ -19,14 +20,19 @@ class Nowhere final : public OpenFile {
 
 }  // namespace
 
-HandleTable::HandleTable(int hostStdin, int hostStdout, int hostStderr) {
+HandleTable::HandleTable(int hostStdin, int hostStdout, int hostStderr,
+                         const CodePage* terminalText) {
   const int host[3] = {hostStdin, hostStdout, hostStderr};
   for (int n = 0; n < 3; ++n) {
     auto file = std::make_unique<HostFile>(host[n], false);
+    slots_[n].writing = n > 0;
+    if (n > 0 && terminalText != nullptr && file->IsTerminal()) {
+      slots_[n].file = std::make_unique<TerminalText>(std::move(file), *terminalText);
+      continue;
+    }
     slots_[n].inlineReads = file.get();
     slots_[n].inlineWrites = n > 0 ? file.get() : nullptr;
     slots_[n].file = std::move(file);
-    slots_[n].writing = n > 0;
   }
   slots_[3].file = std::make_unique<Nowhere>();
   slots_[4].file = std::make_unique<Nowhere>();

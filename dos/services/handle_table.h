@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "dos/drives/code_page.h"
 #include "dos/drives/open_file.h"
 #include "dos/error_or.h"
 
@@ -29,7 +30,10 @@ class HandleTable {
  public:
   static constexpr uint16_t kHandles = 20;
 
-  HandleTable(int hostStdin, int hostStdout, int hostStderr);
+  // With `terminalText`, handles 1 and 2 that are terminals show the console's text in its
+  // characters (terminal_text.h).
+  HandleTable(int hostStdin, int hostStdout, int hostStderr,
+              const CodePage* terminalText = nullptr);
 
   // nullptr for a number that is no open handle.
   Handle* Get(uint16_t number) {

@@ -38,7 +38,12 @@ MachineState::MachineState(MachineConfig c, DriveMaker makeDrive)
   for (const auto& [letter, bytes] : config.freeBytes) slot(letter).freeBytes = bytes;
   if (!config.tracePath.empty()) trace.Open(config.tracePath);
   plain = !trace.On() && failures.Empty() && !config.recordCalls;
-  handles = std::make_unique<HandleTable>(config.hostStdin, config.hostStdout, config.hostStderr);
+  handles = FreshHandles();
+}
+
+std::unique_ptr<HandleTable> MachineState::FreshHandles() const {
+  return std::make_unique<HandleTable>(config.hostStdin, config.hostStdout, config.hostStderr,
+                                       config.utf8Terminal ? &codePage : nullptr);
 }
 
 DriveSlot* MachineState::DriveFor(char letter) {

@@ -41,6 +41,8 @@ class MachineState {
                                                 const CodePage& codePage);
   MachineState(MachineConfig c, DriveMaker makeDrive);
 
+  // The handle table a run starts with: the standard files and nothing else open.
+  std::unique_ptr<HandleTable> FreshHandles() const;
   // Drive `letter` (upper case; 0 for the current drive), or nullptr when it is no drive.
   DriveSlot* DriveFor(char letter);
   // The ASCIIZ name at `p`, at most 128 bytes; error 3 when it does not end there.
