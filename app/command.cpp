@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/command.h"
 
+#include <langinfo.h>
+#include <locale.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -50,6 +52,15 @@ std::string VersionText() {
          "\n" + kCopyright + "\n" + kLicence + "\n";
 }
 
+// Whether the user's locale speaks UTF-8, which a terminal then shows. The command itself
+// stays in the C locale.
+bool LocaleIsUtf8() {
+  const char* const chosen = setlocale(LC_CTYPE, "");
+  const bool utf8 = chosen != nullptr && std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  setlocale(LC_CTYPE, "C");
+  return utf8;
+}
+
 }  // namespace
 
 int Main(int argc, char** argv) {
@@ -61,6 +72,7 @@ int Main(int argc, char** argv) {
   std::fflush(stdout);
 
   dos::MachineConfig config = std::get<dos::MachineConfig>(std::move(parsed));
+  config.utf8Terminal = LocaleIsUtf8();
   // Hints are for a person at a terminal; scripts and checks read the program's words alone.
   config.recordCalls = isatty(config.hostStderr) == 1;
   const dos::MachineConfig given = config;

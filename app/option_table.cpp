@@ -25,6 +25,10 @@ constexpr OptionSpec kOptions[] = {
     {OptionId::kTail, "tail", 0, "TEXT",
      "give the program exactly TEXT as its command tail instead of the WORDs (at most 126 "
      "bytes)"},
+    {OptionId::kCodePage, "codepage", 0, "N",
+     "the DOS code page of names and of the program's text (default 437): names in it find "
+     "the UTF-8 names of drives, new files get UTF-8 names, and a terminal of a UTF-8 locale "
+     "shows its characters; the WORDs are taken into it"},
     {OptionId::kHelp, "help", 'h', nullptr, "show this text"},
     {OptionId::kVersion, "version", 0, nullptr,
      "show the version, the licence and the versions of the libraries that read images"},

@@ -17,6 +17,7 @@ enum class OptionId {
   kTrace,
   kFail,
   kTail,
+  kCodePage,
   kHelp,
   kVersion
 };

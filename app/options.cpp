@@ -9,8 +9,10 @@
 #include <span>
 #include <string_view>
 
+#include "app/code_page_words.h"
 #include "app/option_table.h"
 #include "dos/drive_factory.h"
+#include "dos/drives/code_page.h"
 #include "dos/services/fail_rules.h"
 
 namespace app {
@@ -154,9 +156,18 @@ std::optional<std::string> Apply(const OptionSpec& spec, const std::string& valu
       return std::nullopt;
     }
     case OptionId::kTail:
-      if (value.size() > dos::kMaxCommandTail) return TailTooLong();
+      // The limit counts the code page's bytes, known once every option is read.
       s.tail = value;
       return std::nullopt;
+    case OptionId::kCodePage: {
+      const auto number = Within<unsigned>(value, {0, UINT16_MAX});
+      if (!number) return bad + "expected a code page number";
+      if (auto problem = dos::CodePage::Problem(*number)) {
+        return "--codepage " + value + ": " + *problem;
+      }
+      s.config.codePage = *number;
+      return std::nullopt;
+    }
     case OptionId::kHelp:
     case OptionId::kVersion:
       break;
@@ -193,10 +204,18 @@ std::string Refusal(int code, const OptionSpec* spec, std::string_view word,
 Parsed Finish(Settings s) {
   dos::MachineConfig& config = s.config;
   if (s.tail && !s.words.empty()) return UsageError{"--tail and words cannot be given together"};
+  // The program receives the command line in the code page.
+  const dos::CodePage& codePage = *dos::CodePage::Find(config.codePage);
   if (s.tail) {
-    config.commandTail = *s.tail;
+    auto in = InCodePage(*s.tail, "--tail", codePage);
+    if (const auto* error = std::get_if<UsageError>(&in)) return *error;
+    config.commandTail = std::get<std::string>(in);
   } else {
-    for (const std::string& w : s.words) config.commandTail += " " + w;
+    for (const std::string& w : s.words) {
+      auto in = InCodePage(w, "word " + w, codePage);
+      if (const auto* error = std::get_if<UsageError>(&in)) return *error;
+      config.commandTail += " " + std::get<std::string>(in);
+    }
   }
   if (config.commandTail.size() > dos::kMaxCommandTail) return UsageError{TailTooLong()};
   auto isDrive = [&](char l) { return l == 'C' || config.drives.count(l) != 0; };

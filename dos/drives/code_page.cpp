@@ -193,7 +193,7 @@ std::optional<std::string> CodePage::Problem(unsigned number) {
   CodePage probe(number);
   bool multiByte = false;
   probe.Load(&multiByte);
-  return std::string(multiByte ? "a multi-byte code page" : "no DOS code page that iconv knows") +
+  return std::string(multiByte ? "a multi-byte code page" : "not a DOS code page that iconv knows") +
          "; the single-byte DOS code pages known: " + known;
 }
 
