@@ -37,7 +37,9 @@ std::vector<std::string> MatchingEntries(const std::vector<std::string>& entries
       other.push_back(entry);
     }
   }
-  // std::string compares as unsigned bytes, which is the byte order wanted here.
+  // std::string compares as unsigned bytes, which is the byte order wanted here. Two names
+  // can both be exact: one in UTF-8, one of the code page's bytes.
+  std::sort(exact.begin(), exact.end());
   std::sort(other.begin(), other.end());
   exact.insert(exact.end(), other.begin(), other.end());
   return exact;

@@ -70,7 +70,7 @@ inline uint32_t FoldedHash(std::string_view folded) {
 }
 
 // Every entry that a DOS name part matches, the preferred first: exact matches (the entry's
-// DOS name is the part), then the others in byte order.
+// DOS name is the part), then the others, each in byte order.
 std::vector<std::string> MatchingEntries(const std::vector<std::string>& entries,
                                          std::string_view part,
                                          const CodePage& codePage = CodePage::Default());

@@ -56,5 +56,77 @@ TEST(NameIndex, EntriesOfOneNameKeepTheirOwnTags) {
   EXPECT_EQ(index.Matching("FOO"), (std::vector<std::string>{"foo"}));
 }
 
+// A host name in UTF-8 is compared as its characters in the code page, case aside; one that is
+// not UTF-8 by its bytes; one with a character the code page lacks not at all.
+TEST(NameIndex, MatchesCharactersOfTheCodePageAndOtherNamesByTheirBytes) {
+  const dos::CodePage& cp437 = *dos::CodePage::Find(437);
+  const dos::CodePage& cp850 = *dos::CodePage::Find(850);
+  struct Case {
+    std::vector<std::string> entries;
+    std::string part;
+    const dos::CodePage& codePage;
+    std::vector<std::string> matches;
+  };
+  const std::vector<std::string> maerchen = {"m\xc3\xa4rchen.dir", "M\xc3\x84RCHEN.DIR",
+                                             "M\x8eRCHEN.DIR", "m\x84rchen.dir", "MARCHEN.DIR"};
+  for (const Case& c : std::vector<Case>{
+           // Exact matches (the DOS name is the part) first, then the others, each in byte
+           // order; a name that is not UTF-8 matches 128-255 only by the same byte.
+           {maerchen,
+            "M\x8eRCHEN.DIR",
+            cp437,
+            {"M\x8eRCHEN.DIR", "M\xc3\x84RCHEN.DIR", "m\xc3\xa4rchen.dir"}},
+           {maerchen,
+            "m\x84rchen.dir.",
+            cp437,
+            {"m\x84rchen.dir", "m\xc3\xa4rchen.dir", "M\xc3\x84RCHEN.DIR"}},
+           {{"STRASSE",
+             "stra\xc3\x9f"
+             "e"},
+            "STRA\xe1"
+            "E",
+            cp437,
+            {"stra\xc3\x9f"
+             "e"}},
+           {{"\xe2\x82\xac.DIR"}, "\x80.DIR", cp437, {}},  // € is not in 437...
+           {{"\xe2\x82\xac.DIR"}, "\xd5.DIR", *dos::CodePage::Find(858), {"\xe2\x82\xac.DIR"}},
+           // 9Bh is ¢ in 437 and ø in 850, whose upper case Ø is there too.
+           {{"s\xc3\xb8ren.dir", "s\xc2\xa2ren.dir"}, "S\x9bREN.DIR", cp437, {"s\xc2\xa2ren.dir"}},
+           {{"s\xc3\xb8ren.dir", "s\xc2\xa2ren.dir"}, "S\x9bREN.DIR", cp850, {"s\xc3\xb8ren.dir"}},
+           {{"S\xc3\x98REN.DIR"}, "s\x9bren.dir", cp850, {"S\xc3\x98REN.DIR"}},
+       }) {
+    SCOPED_TRACE(c.part);
+    EXPECT_EQ(dos::MatchingEntries(c.entries, c.part, c.codePage), c.matches);
+    EXPECT_EQ(dos::NameIndex(c.entries, c.codePage).Matching(c.part), c.matches);
+  }
+  EXPECT_EQ(dos::NewFileName("m\x84rchen.dir.", cp437), "M\xc3\x84RCHEN.DIR");
+  EXPECT_EQ(dos::NewFileName("s\x9bren", cp850), "S\xc3\x98REN");
+}
+
+TEST(NameIndex, AnswersAsTheListingWouldForNamesOfTheCodePage) {
+  const std::vector<std::string> hostNames = {
+      "m\xc3\xa4rchen.dir", "M\xc3\x84RCHEN.DIR", "M\xc3\xa4rchen.DIR",
+      "M\x8eRCHEN.DIR",     "m\x84rchen.dir",     "\xc3\xa9t\xc3\xa9",
+      "\xc3\x89T\xc3\x89",  "\xe2\x82\xac",       "\xe9t\xe9"};
+  const std::vector<std::string> parts = {"M\x8eRCHEN.DIR", "m\x84rchen.dir", "M\x84RCHEN.DIR.",
+                                          "\x82t\x82",      "\x90T\x90",      "\xe9t\xe9"};
+  std::mt19937 random(24);
+  dos::NameIndex index;
+  std::set<std::string> listing;
+  for (int step = 0; step < 5000; ++step) {
+    const std::string& name = hostNames[random() % hostNames.size()];
+    if (random() % 3 == 0) {
+      index.Erase(name);
+      listing.erase(name);
+    } else {
+      index.Insert(name);
+      listing.insert(name);
+    }
+    const std::string& part = parts[random() % parts.size()];
+    const std::vector<std::string> all(listing.begin(), listing.end());
+    ASSERT_EQ(index.Matching(part), dos::MatchingEntries(all, part)) << "step " << step;
+  }
+}
+
 }  // namespace
 }  // namespace dostest
