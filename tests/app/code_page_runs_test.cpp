@@ -1,0 +1,193 @@
+// The DOS code page through the command: names in the code page's bytes find the UTF-8 names
+// of folders and images, copies are named in UTF-8, names that are not UTF-8 are matched by
+// their bytes as ever, and only a terminal that shows UTF-8 gets the code page's characters.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "support/disc_images.h"
+#include "support/pty.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+struct Result {
+  int status;
+  std::string err;
+};
+
+// Runs the command in `dir`/out with drive E at `drive`, standard error to a file and standard
+// input from one, so that no question is asked.
+Result RunIn(const support::TempDir& dir, const std::string& drive,
+             const std::string& options = "") {
+  const std::string cmd = "cd '" + dir.Path("out") + "' && '" CATCONV_BINARY "' " + options +
+                          " --drive 'E=" + drive + "' E >/dev/null 2>../err.txt <malvorin.dat";
+  const int raw = std::system(cmd.c_str());
+  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, dir.Read("err.txt")};
+}
+
+// Every file beneath `root`, by its path there, with its contents.
+std::map<std::string, std::string> FilesIn(const std::string& root) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
+    if (!e.is_regular_file()) continue;
+    files[std::filesystem::relative(e.path(), root).string()] = support::ReadHostFile(e.path());
+  }
+  return files;
+}
+
+// Builds an image of the tree with its names as UTF-8 (xorriso would read them in the locale).
+bool BuildUtf8Image(const std::string& tree, const std::string& kind, const std::string& image) {
+  return image_test::RunTool({"xorriso", "-report_about", "SORRY", "-charset", "UTF-8", "-outdev",
+                              image, "-rockridge", kind == "RockRidge" ? "on" : "off", "-joliet",
+                              kind == "Joliet" ? "on" : "off", "-map", tree, "/"});
+}
+
+// The list names, in code page 437, a catalogue and catalogues in subdirectories whose host
+// names are UTF-8 in the other case: M(Ä)RCHEN.DIR is märchen.dir, (ö)L is ÖL, STRA(ß)E is
+// straße, (ü)BER is ÜBER and (É)T(É) été. The copies' subdirectories are in lower case.
+TEST(CodePageRuns, NamesOfTheCodePageFindUtf8NamesOnFoldersAndImages) {
+  for (const std::string medium : {"folder", "Joliet", "RockRidge"}) {
+    SCOPED_TRACE(medium);
+    if (medium != "folder" && !image_test::HaveXorriso()) GTEST_SKIP() << image_test::kNoXorriso;
+    support::TempDir dir;
+    dir.Write("col/DIR",
+              "M\x8eRCHEN.DIR\r\n\x94L\\STRA\xe1"
+              "E.DIR\r\n\x81"
+              "BER\\\x90T\x90.DIR\r\n");
+    dir.Write("col/m\xc3\xa4rchen.dir", "1  \\A.TXT\r\n");
+    dir.Write(
+        "col/\xc3\x96L/stra\xc3\x9f"
+        "e.dir",
+        "2  \\\x94L\\B.TXT\r\n");
+    dir.Write(
+        "col/\xc3\x9c"
+        "BER/\xc3\xa9t\xc3\xa9.dir",
+        "3  \\C.TXT\r\n");
+    dir.Write("out/malvorin.dat", "");
+    dir.MakeDir("out/\xc3\xb6l");
+    dir.MakeDir(
+        "out/\xc3\xbc"
+        "ber");
+    std::string drive = dir.Path("col");
+    if (medium != "folder") {
+      drive = dir.Path("col.iso");
+      ASSERT_TRUE(BuildUtf8Image(dir.Path("col"), medium, drive));
+    }
+    const Result r = RunIn(dir, drive);
+    EXPECT_EQ(r.status, 0) << r.err;
+    // The catalogues' bytes are copied as they are: the ö (94h) of a path stays a byte.
+    EXPECT_EQ(FilesIn(dir.Path("out")),
+              (std::map<std::string, std::string>{{"malvorin.dat", ""},
+                                                  {"M\xc3\x84RCHEN.DIR", "1\tE:\\A.TXT\r\n"},
+                                                  {"\xc3\xb6l/STRA\xc3\x9f"
+                                                   "E.DIR",
+                                                   "2\tE:\\\x94L\\B.TXT\r\n"},
+                                                  {"\xc3\xbc"
+                                                   "ber/\xc3\x89T\xc3\x89.DIR",
+                                                   "3\tE:\\C.TXT\r\n"}}));
+  }
+}
+
+// Names that are not UTF-8 (a DOS-era copy) are matched by their bytes: 84h (ä) is not 8Eh
+// (Ä) there, though the copy is named in UTF-8. A plain ISO 9660 image's names are its
+// d-characters, as before. A report names the file with its bytes on a pipe.
+TEST(CodePageRuns, NamesNotUtf8AreMatchedByTheirBytes) {
+  struct Case {
+    std::string medium;
+    std::string hostName;
+    std::string listed;
+    std::string copy;
+  };
+  for (const Case& c : {Case{"folder", "M\x84RCHEN.DIR", "m\x84rchen.dir", "M\xc3\x84RCHEN.DIR"},
+                        Case{"PlainLevel1", "MXRCHEN.DIR", "mxrchen.dir", "MXRCHEN.DIR"}}) {
+    SCOPED_TRACE(c.medium);
+    if (c.medium != "folder" && !image_test::HaveXorriso()) GTEST_SKIP() << image_test::kNoXorriso;
+    support::TempDir dir;
+    dir.Write("col/DIR", c.listed + "\r\nM\x8eRCHEN.DIR\r\n");
+    dir.Write("col/" + c.hostName, "1  \\A.TXT\r\n");
+    dir.Write("out/malvorin.dat", "");
+    std::string drive = dir.Path("col");
+    if (c.medium != "folder") {
+      drive = dir.Path("col.iso");
+      ASSERT_TRUE(
+          image_test::BuildImage(dir.Path("col"), image_test::ImageKind::kPlainLevel1, drive));
+    }
+    const Result r = RunIn(dir, drive);
+    EXPECT_EQ(r.status, 255);
+    EXPECT_NE(r.err.find(" 2 File not found\r\n  from function: 3D Open\r\nE:M\x8eRCHEN.DIR\r\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(FilesIn(dir.Path("out")), (std::map<std::string, std::string>{
+                                            {"malvorin.dat", ""}, {c.copy, "1\tE:\\A.TXT\r\n"}}));
+  }
+}
+
+// 9Bh is ¢ in code page 437 and ø in 850: each run finds the catalogue of its own character.
+TEST(CodePageRuns, ACodePageByteIsTheCharacterOfTheRunsCodePage) {
+  struct Case {
+    const char* options;
+    std::string copy;
+    std::string contents;
+  };
+  for (const Case& c : {Case{"", "S\xc2\xa2REN.DIR", "1\tE:\\CENT.TXT\r\n"},
+                        Case{"--codepage 850", "S\xc3\x98REN.DIR", "2\tE:\\OE.TXT\r\n"}}) {
+    SCOPED_TRACE(c.options);
+    support::TempDir dir;
+    dir.Write("col/DIR", "S\x9bREN.DIR\r\n");
+    dir.Write("col/s\xc2\xa2ren.dir", "1  \\CENT.TXT\r\n");
+    dir.Write("col/s\xc3\xb8ren.dir", "2  \\OE.TXT\r\n");
+    dir.Write("out/malvorin.dat", "");
+    const Result r = RunIn(dir, dir.Path("col"), c.options);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(FilesIn(dir.Path("out")),
+              (std::map<std::string, std::string>{{"malvorin.dat", ""}, {c.copy, c.contents}}));
+  }
+}
+
+// At a terminal whose locale is UTF-8 the report shows Ä, the key typed as Ä is echoed as
+// Ä (and erased, since it answers nothing); in the C locale the terminal gets the bytes.
+TEST(CodePageRuns, ATerminalThatShowsUtf8GetsTheCodePagesCharacters) {
+  struct Case {
+    const char* locale;
+    std::string name;
+  };
+  for (const Case& c :
+       {Case{"LC_ALL=C.UTF-8", "\nE:N\xc3\x84IN.DIR\r"}, Case{"LC_ALL=C", "\nE:N\x8eIN.DIR\r"}}) {
+    SCOPED_TRACE(c.locale);
+    support::TempDir dir;
+    dir.Write("col/DIR", "N\x8eIN.DIR\r\n");
+    dir.Write("out/malvorin.dat", "");
+    support::PtyChild run({"/usr/bin/env", c.locale, CATCONV_BINARY, "--drive",
+                           "C=" + dir.Path("out"), "--drive", "E=" + dir.Path("col"), "E"});
+    ASSERT_TRUE(run.WaitForRawMode());
+    run.Send("\xc3\x84");
+    run.Send("N");
+    EXPECT_EQ(run.Wait(), 255);
+    EXPECT_NE(run.Output().find(c.name), std::string::npos) << run.Output();
+    if (std::string(c.locale) == "LC_ALL=C.UTF-8") {
+      EXPECT_NE(run.Output().find("(Y/N) \xc3\x84\b \bN"), std::string::npos) << run.Output();
+    }
+  }
+}
+
+TEST(CodePageRuns, UsageErrors) {
+  support::TempDir dir;
+  dir.MakeDir("out");
+  for (const char* options : {"--codepage 999", "--codepage 932", "--tail 'E\xe2\x82\xac'"}) {
+    SCOPED_TRACE(options);
+    const std::string cmd = "cd '" + dir.Path("out") + "' && '" CATCONV_BINARY "' " +
+                            std::string(options) + " >/dev/null 2>../err.txt </dev/null";
+    const int raw = std::system(cmd.c_str());
+    EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 2);
+    const std::string err = dir.Read("err.txt");
+    EXPECT_EQ(err.rfind("catconv: ", 0), 0u) << err;
+    EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
+  }
+}
+
+}  // namespace
