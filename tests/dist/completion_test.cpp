@@ -93,7 +93,7 @@ TEST_F(Completion, Offers) {
       // Where the words go: the letters mapped, and options while they may still come.
       {"catconv --drive E=cd --memory 64 e", "E "},
       {"catconv --drive E=cd ",
-       "-- --dos-version --drive --fail --free --help --memory "
+       "-- --codepage --dos-version --drive --fail --free --help --memory "
        "--read-only --tail --trace --version E "},
       {"catconv --drive E=cd E --", ""},
       {"catconv -- --d", ""},
