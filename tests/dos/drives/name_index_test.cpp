@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <random>
 #include <set>
 
@@ -13,6 +14,28 @@
 
 namespace dostest {
 namespace {
+
+// Creates and removes names (one in three removed) from an index and from a listing, and after
+// each change holds the index's matches of a part to the listing's.
+void ChangeAndCompare(const std::vector<std::string>& start, int steps, std::mt19937& random,
+                      const std::function<std::string()>& nextName,
+                      const std::function<std::string()>& nextPart) {
+  dos::NameIndex index(start);
+  std::set<std::string> listing(start.begin(), start.end());
+  for (int step = 0; step < steps; ++step) {
+    const std::string name = nextName();
+    if (random() % 3 == 0) {
+      index.Erase(name);
+      listing.erase(name);
+    } else {
+      index.Insert(name);
+      listing.insert(name);
+    }
+    const std::string part = nextPart();
+    const std::vector<std::string> all(listing.begin(), listing.end());
+    ASSERT_EQ(index.Matching(part), dos::MatchingEntries(all, part)) << "step " << step;
+  }
+}
 
 TEST(NameIndex, AnswersAsTheListingWouldThroughCreatesAndRemovals) {
   // Few names, in many case variants, so that they collide and come back often.
@@ -25,21 +48,9 @@ TEST(NameIndex, AnswersAsTheListingWouldThroughCreatesAndRemovals) {
     }
     return name;
   };
-  dos::NameIndex index(std::vector<std::string>{"A.DIR", "b"});
-  std::set<std::string> listing = {"A.DIR", "b"};
-  for (int step = 0; step < 20000; ++step) {
-    const std::string name = variant(stems[random() % stems.size()]);
-    if (random() % 3 == 0) {
-      index.Erase(name);
-      listing.erase(name);
-    } else {
-      index.Insert(name);
-      listing.insert(name);
-    }
-    const std::string part = variant(stems[random() % stems.size()]);
-    const std::vector<std::string> all(listing.begin(), listing.end());
-    ASSERT_EQ(index.Matching(part), dos::MatchingEntries(all, part)) << "step " << step;
-  }
+  ChangeAndCompare(
+      {"A.DIR", "b"}, 20000, random, [&] { return variant(stems[random() % stems.size()]); },
+      [&] { return variant(stems[random() % stems.size()]); });
 }
 
 TEST(NameIndex, EntriesOfOneNameKeepTheirOwnTags) {
@@ -111,21 +122,9 @@ TEST(NameIndex, AnswersAsTheListingWouldForNamesOfTheCodePage) {
   const std::vector<std::string> parts = {"M\x8eRCHEN.DIR", "m\x84rchen.dir", "M\x84RCHEN.DIR.",
                                           "\x82t\x82",      "\x90T\x90",      "\xe9t\xe9"};
   std::mt19937 random(24);
-  dos::NameIndex index;
-  std::set<std::string> listing;
-  for (int step = 0; step < 5000; ++step) {
-    const std::string& name = hostNames[random() % hostNames.size()];
-    if (random() % 3 == 0) {
-      index.Erase(name);
-      listing.erase(name);
-    } else {
-      index.Insert(name);
-      listing.insert(name);
-    }
-    const std::string& part = parts[random() % parts.size()];
-    const std::vector<std::string> all(listing.begin(), listing.end());
-    ASSERT_EQ(index.Matching(part), dos::MatchingEntries(all, part)) << "step " << step;
-  }
+  ChangeAndCompare(
+      {}, 5000, random, [&] { return hostNames[random() % hostNames.size()]; },
+      [&] { return parts[random() % parts.size()]; });
 }
 
 }  // namespace
