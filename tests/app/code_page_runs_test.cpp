@@ -2,42 +2,23 @@
 // of folders and images, copies are named in UTF-8, names that are not UTF-8 are matched by
 // their bytes as ever, and only a terminal that shows UTF-8 gets the code page's characters.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <set>
+#include <map>
 #include <string>
+#include <vector>
 
+#include "support/command_run.h"
 #include "support/disc_images.h"
 #include "support/pty.h"
 #include "support/temp_dir.h"
 
 namespace {
 
-struct Result {
-  int status;
-  std::string err;
-};
-
-// Runs the command in `dir`/out with drive E at `drive`, standard error to a file and standard
-// input from one, so that no question is asked.
-Result RunIn(const support::TempDir& dir, const std::string& drive,
-             const std::string& options = "") {
-  const std::string cmd = "cd '" + dir.Path("out") + "' && '" CATCONV_BINARY "' " + options +
-                          " --drive 'E=" + drive + "' E >/dev/null 2>../err.txt <malvorin.dat";
-  const int raw = std::system(cmd.c_str());
-  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, dir.Read("err.txt")};
-}
-
-// Every file beneath `root`, by its path there, with its contents.
-std::map<std::string, std::string> FilesIn(const std::string& root) {
-  std::map<std::string, std::string> files;
-  for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
-    if (!e.is_regular_file()) continue;
-    files[std::filesystem::relative(e.path(), root).string()] = support::ReadHostFile(e.path());
-  }
-  return files;
+// Runs the command in `dir`/out with drive E at `drive`.
+support::CommandOutcome RunIn(const support::TempDir& dir, const std::string& drive,
+                              std::vector<std::string> options = {}) {
+  options.insert(options.end(), {"--drive", "E=" + drive, "E"});
+  return support::RunCatconv(dir.Path("out"), options);
 }
 
 // Builds an image of the tree with its names as UTF-8 (xorriso would read them in the locale).
@@ -78,10 +59,10 @@ TEST(CodePageRuns, NamesOfTheCodePageFindUtf8NamesOnFoldersAndImages) {
       drive = dir.Path("col.iso");
       ASSERT_TRUE(BuildUtf8Image(dir.Path("col"), medium, drive));
     }
-    const Result r = RunIn(dir, drive);
+    const support::CommandOutcome r = RunIn(dir, drive);
     EXPECT_EQ(r.status, 0) << r.err;
     // The catalogues' bytes are copied as they are: the ö (94h) of a path stays a byte.
-    EXPECT_EQ(FilesIn(dir.Path("out")),
+    EXPECT_EQ(r.files,
               (std::map<std::string, std::string>{{"malvorin.dat", ""},
                                                   {"M\xc3\x84RCHEN.DIR", "1\tE:\\A.TXT\r\n"},
                                                   {"\xc3\xb6l/STRA\xc3\x9f"
@@ -117,34 +98,34 @@ TEST(CodePageRuns, NamesNotUtf8AreMatchedByTheirBytes) {
       ASSERT_TRUE(
           image_test::BuildImage(dir.Path("col"), image_test::ImageKind::kPlainLevel1, drive));
     }
-    const Result r = RunIn(dir, drive);
+    const support::CommandOutcome r = RunIn(dir, drive);
     EXPECT_EQ(r.status, 255);
     EXPECT_NE(r.err.find(" 2 File not found\r\n  from function: 3D Open\r\nE:M\x8eRCHEN.DIR\r\n"),
               std::string::npos)
         << r.err;
-    EXPECT_EQ(FilesIn(dir.Path("out")), (std::map<std::string, std::string>{
-                                            {"malvorin.dat", ""}, {c.copy, "1\tE:\\A.TXT\r\n"}}));
+    EXPECT_EQ(r.files, (std::map<std::string, std::string>{{"malvorin.dat", ""},
+                                                           {c.copy, "1\tE:\\A.TXT\r\n"}}));
   }
 }
 
 // 9Bh is ¢ in code page 437 and ø in 850: each run finds the catalogue of its own character.
 TEST(CodePageRuns, ACodePageByteIsTheCharacterOfTheRunsCodePage) {
   struct Case {
-    const char* options;
+    std::vector<std::string> options;
     std::string copy;
     std::string contents;
   };
-  for (const Case& c : {Case{"", "S\xc2\xa2REN.DIR", "1\tE:\\CENT.TXT\r\n"},
-                        Case{"--codepage 850", "S\xc3\x98REN.DIR", "2\tE:\\OE.TXT\r\n"}}) {
-    SCOPED_TRACE(c.options);
+  for (const Case& c : {Case{{}, "S\xc2\xa2REN.DIR", "1\tE:\\CENT.TXT\r\n"},
+                        Case{{"--codepage", "850"}, "S\xc3\x98REN.DIR", "2\tE:\\OE.TXT\r\n"}}) {
+    SCOPED_TRACE(c.copy);
     support::TempDir dir;
     dir.Write("col/DIR", "S\x9bREN.DIR\r\n");
     dir.Write("col/s\xc2\xa2ren.dir", "1  \\CENT.TXT\r\n");
     dir.Write("col/s\xc3\xb8ren.dir", "2  \\OE.TXT\r\n");
     dir.Write("out/malvorin.dat", "");
-    const Result r = RunIn(dir, dir.Path("col"), c.options);
+    const support::CommandOutcome r = RunIn(dir, dir.Path("col"), c.options);
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(FilesIn(dir.Path("out")),
+    EXPECT_EQ(r.files,
               (std::map<std::string, std::string>{{"malvorin.dat", ""}, {c.copy, c.contents}}));
   }
 }
@@ -178,15 +159,13 @@ TEST(CodePageRuns, ATerminalThatShowsUtf8GetsTheCodePagesCharacters) {
 TEST(CodePageRuns, UsageErrors) {
   support::TempDir dir;
   dir.MakeDir("out");
-  for (const char* options : {"--codepage 999", "--codepage 932", "--tail 'E\xe2\x82\xac'"}) {
-    SCOPED_TRACE(options);
-    const std::string cmd = "cd '" + dir.Path("out") + "' && '" CATCONV_BINARY "' " +
-                            std::string(options) + " >/dev/null 2>../err.txt </dev/null";
-    const int raw = std::system(cmd.c_str());
-    EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 2);
-    const std::string err = dir.Read("err.txt");
-    EXPECT_EQ(err.rfind("catconv: ", 0), 0u) << err;
-    EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"--codepage", "999", "E"}, {"--codepage", "932", "E"}, {"--tail", "E\xe2\x82\xac"}}) {
+    SCOPED_TRACE(args[1]);
+    const support::CommandOutcome r = support::RunCatconv(dir.Path("out"), args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err.rfind("catconv: ", 0), 0u) << r.err;
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
   }
 }
 
