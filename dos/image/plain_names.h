@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The disc's plain ISO 9660 names beside those of the tree read (Rock Ridge, Joliet or
 // ISO 9660:1999). DOS's CD-ROM extension shows a program the plain names, 8.3 and upper case,
