@@ -51,6 +51,11 @@ bool EndsWithAny(std::string_view name, const auto& extensions) {
 
 using ArchivePtr = std::unique_ptr<archive, decltype(&archive_read_free)>;
 
+std::string Reason(const std::string& hostPath, archive* a) {
+  const char* error = archive_error_string(a);
+  return hostPath + ": " + (error != nullptr ? error : "a damaged archive");
+}
+
 // The archive opened for reading: the archive formats that hold files, or for a single
 // compressed file the raw format (its one entry). libarchive's readers of disc file systems
 // (ISO 9660) are left out: the image itself is wanted, not the files on it.
@@ -64,15 +69,9 @@ ArchivePtr OpenArchive(const std::string& hostPath, bool raw) {
     archive_read_support_format_7zip(a.get());
     archive_read_support_format_tar(a.get());
   }
-  if (archive_read_open_filename(a.get(), hostPath.c_str(), 64 * 1024) != ARCHIVE_OK) {
-    throw std::invalid_argument(hostPath + ": " + archive_error_string(a.get()));
-  }
+  if (archive_read_open_filename(a.get(), hostPath.c_str(), 64 * 1024) != ARCHIVE_OK)
+    throw std::invalid_argument(Reason(hostPath, a.get()));
   return a;
-}
-
-std::string Reason(const std::string& hostPath, archive* a) {
-  const char* error = archive_error_string(a);
-  return hostPath + ": " + (error != nullptr ? error : "a damaged archive");
 }
 
 std::string TempFolder() {
