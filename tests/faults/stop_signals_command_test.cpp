@@ -271,6 +271,9 @@ TEST(StopSignal, EndsTheRunAtTheNextCallWithEverythingWritten) {
 // SIGQUIT ends the run as the others do, and then still dumps the core that the user's limits
 // ask for.
 TEST(StopSignal, QuitStillDumpsACoreWhereTheLimitsAllowOne) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer turns the command's cores off";
+#endif
   rlimit before{};
   ASSERT_EQ(getrlimit(RLIMIT_CORE, &before), 0);
   if (before.rlim_max != RLIM_INFINITY && before.rlim_max < (rlim_t{1} << 30))
