@@ -24,7 +24,7 @@ constexpr OptionSpec kOptions[] = {
      "times"},
     {OptionId::kTail, "tail", 0, "TEXT",
      "give the program exactly TEXT as its command tail instead of the WORDs (at most 126 "
-     "bytes)"},
+     "bytes of the code page)"},
     {OptionId::kCodePage, "codepage", 0, "N",
      "the DOS code page of names and of the program's text (default 437): names in it find "
      "the UTF-8 names of drives, new files get UTF-8 names, and a terminal of a UTF-8 locale "

@@ -131,29 +131,38 @@ TEST(CodePageRuns, ACodePageByteIsTheCharacterOfTheRunsCodePage) {
 }
 
 // At a terminal whose locale is UTF-8 the report shows Ä, the key typed as Ä is echoed as
-// Ä (and erased, since it answers nothing); in the C locale the terminal gets the bytes.
+// Ä (and erased, since it answers nothing); in the C locale the terminal gets the bytes. The
+// trace is the program's either way, its bytes and counts.
 TEST(CodePageRuns, ATerminalThatShowsUtf8GetsTheCodePagesCharacters) {
   struct Case {
     const char* locale;
     std::string name;
   };
+  std::vector<std::string> traces;
   for (const Case& c :
        {Case{"LC_ALL=C.UTF-8", "\nE:N\xc3\x84IN.DIR\r"}, Case{"LC_ALL=C", "\nE:N\x8eIN.DIR\r"}}) {
     SCOPED_TRACE(c.locale);
     support::TempDir dir;
     dir.Write("col/DIR", "N\x8eIN.DIR\r\n");
     dir.Write("out/malvorin.dat", "");
-    support::PtyChild run({"/usr/bin/env", c.locale, CATCONV_BINARY, "--drive",
-                           "C=" + dir.Path("out"), "--drive", "E=" + dir.Path("col"), "E"});
+    support::PtyChild run({"/usr/bin/env", c.locale, CATCONV_BINARY, "--trace",
+                           dir.Path("trace.txt"), "--drive", "C=" + dir.Path("out"), "--drive",
+                           "E=" + dir.Path("col"), "E"});
     ASSERT_TRUE(run.WaitForRawMode());
     run.Send("\xc3\x84");
     run.Send("N");
     EXPECT_EQ(run.Wait(), 255);
     EXPECT_NE(run.Output().find(c.name), std::string::npos) << run.Output();
+    // Up to the keys, which the C locale takes byte by byte.
+    const std::string trace = dir.Read("trace.txt");
+    traces.push_back(trace.substr(0, trace.find("\n0100 ")));
+    EXPECT_NE(traces.back().find("open \"E:N\\x8EIN.DIR\""), std::string::npos) << traces.back();
     if (std::string(c.locale) == "LC_ALL=C.UTF-8") {
       EXPECT_NE(run.Output().find("(Y/N) \xc3\x84\b \bN"), std::string::npos) << run.Output();
     }
   }
+  ASSERT_EQ(traces.size(), 2u);
+  EXPECT_EQ(traces[0], traces[1]);
 }
 
 TEST(CodePageRuns, UsageErrors) {
