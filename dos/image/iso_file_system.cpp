@@ -226,16 +226,15 @@ ErrorOr<const IsoDirectory*> IsoFileSystem::List(Tree& tree, const std::string& 
 }
 
 int64_t IsoFileSystem::FirstSector(const IsoEntry& file) {
-  if (file.firstSector != IsoEntry::kUnknownSector) return file.firstSector;
-  file.firstSector = -1;
-  if (file.size == 0) return -1;
+  const auto [known, added] = firstSectors_.emplace(&file, -1);
+  if (!added || file.size == 0) return known->second;
   // The first byte read is the first of its first sector; a handle that stands elsewhere in
   // the file moves back to it, as any other reader would.
   IsoFileReader reader(shared_from_this(), file);
   uint8_t byte = 0;
   lastSector_ = -1;
-  if (!reader.Read(0, &byte, 1).IsError()) file.firstSector = lastSector_;
-  return file.firstSector;
+  if (!reader.Read(0, &byte, 1).IsError()) known->second = lastSector_;
+  return known->second;
 }
 
 IsoFileReader::IsoFileReader(std::shared_ptr<IsoFileSystem> fileSystem, const IsoEntry& entry)

@@ -12,6 +12,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "dos/drives/name_index.h"
@@ -31,9 +32,6 @@ struct IsoEntry {
   std::string name;  // the name shown, as the library gives it but for a trailing full stop
   bool isDirectory = false;
   uint32_t size = 0;  // bytes
-  // Where its bytes start on the medium, once IsoFileSystem::FirstSector has found it.
-  mutable int64_t firstSector = kUnknownSector;
-  static constexpr int64_t kUnknownSector = -2;
   // The library's handle on the entry, which it reads the entry through; held while the
   // listing is.
   std::shared_ptr<iso_file_source> source;
@@ -145,6 +143,8 @@ class IsoFileSystem : public std::enable_shared_from_this<IsoFileSystem> {
   Tree plain_;                             // the plain tree, when it has been asked for
   bool plainTried_ = false;
   std::string rootRefusal_;  // why the library refused the root, when it did
+  // The sectors FirstSector found, kept apart from the entries: few files are ever asked for.
+  std::unordered_map<const IsoEntry*, int64_t> firstSectors_;
   // The files that readers have opened in the library, by its handle.
   std::map<const iso_file_source*, IsoOpenFile> open_;
 };
