@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // name_opens: what an open and a create of a name on a directory drive cost in the layer.
 //
 //   name_opens DIR [ROUNDS [without-openat2]]

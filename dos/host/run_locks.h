@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The sharing rule between catconv runs, as DOS with SHARE keeps it between programs.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Two runs into one folder. The sharing rule holds between catconv runs as within one: while
 // one run writes a copy, another run's create of it fails with error 5, so that the second
 // stops with a report and no copy is ever a mixture of both.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Under a directory drive block devices and sockets are no files: a catalogue on the drive that
 // is one cannot be opened, and a copy whose name in the folder is one cannot be created (error
 // 5 both). The device's data stays as it was.

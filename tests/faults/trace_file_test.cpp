@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The trace file is one of the run's files: the program cannot create or open for reading the
 // file the trace is written to. A trace that the host cannot take whole (a full file system, a
 // device that refuses writes) is said on standard error when the run ends, and the run's
