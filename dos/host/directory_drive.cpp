@@ -198,9 +198,11 @@ ErrorOr<std::unique_ptr<OpenFile>> DirectoryDrive::Create(
     // Space of an earlier copy still being given back: the truncation of then must not cut
     // what is written now.
     held_space::AwaitFile(id);
-    // Another run reads or writes the file; or, since this run found it, made the name anew.
+    // Another run reads or writes the file; or, since this run found it, gave the name a new
+    // file (only looks: the name is not opened again).
     struct stat now {};
-    if (!run_locks::Take(fd, true) || fstat(fd, &now) != 0 || now.st_nlink == 0)
+    if (!run_locks::Take(fd, true) || fstatat(root_.Descriptor(), used.c_str(), &now, 0) != 0 ||
+        now.st_dev != st.st_dev || now.st_ino != st.st_ino)
       return refuse(DosError::kAccessDenied);
     if (now.st_nlink > 1) {
       const int made = Replace(used);

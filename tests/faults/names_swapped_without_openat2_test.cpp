@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command where openat2 is refused (a seccomp sandbox answering EPERM, as some container
 // runtimes do): another program swaps the folder on the way of the copy's name, and of the
 // catalogue's, for links that lead out of the drive, again and again, while the command runs
