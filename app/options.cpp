@@ -183,8 +183,9 @@ std::string Refusal(int code, const OptionSpec* spec, std::string_view word,
     const std::string name = std::string("--") + spec->name;
     return code == ':' ? name + " needs a value" : name + " takes no value";
   }
-  if (word.rfind("--", 0) != 0) {
-    // An unknown letter, perhaps among several after one "-".
+  if (optopt != 0) {
+    // An unknown letter, perhaps among several after one "-" (getopt_long names it alone; the
+    // word it stands in may not be the last one read).
     return std::string("unknown option '-") + static_cast<char>(optopt) + "'";
   }
   const std::string_view typed = word.substr(2, word.find('=') - 2);
@@ -233,25 +234,26 @@ constexpr int kFirstLongCode = 256;
 }  // namespace
 
 Parsed ParseOptions(const std::vector<std::string>& args) {
-  // getopt_long's own table, made from the command's: each option's code is its place in it,
-  // past the byte values, or its one-letter form.
+  // getopt_long's own table, made from the command's: each option's code is its one-letter
+  // form, or its place in the table past the byte values.
   const std::span<const OptionSpec> table = Options();
+  auto codeOf = [&](size_t k) {
+    return table[k].shortName != 0 ? table[k].shortName : kFirstLongCode + static_cast<int>(k);
+  };
   std::vector<option> longOptions;
-  std::string shortOptions = "-:";  // words come back in order, as code 1; a missing value is ':'
+  // A leading "-": the words come back in their order, as code 1, among the options, whatever
+  // POSIXLY_CORRECT says; then ":": a missing value is told apart from an unknown option.
+  std::string shortOptions = "-:";
   for (size_t k = 0; k < table.size(); ++k) {
     const OptionSpec& o = table[k];
-    const int code = o.shortName != 0 ? o.shortName : kFirstLongCode + static_cast<int>(k);
     longOptions.push_back(
-        {o.name, o.value != nullptr ? required_argument : no_argument, nullptr, code});
+        {o.name, o.value != nullptr ? required_argument : no_argument, nullptr, codeOf(k)});
     if (o.shortName != 0) shortOptions += std::string(1, o.shortName) + (o.value ? ":" : "");
   }
   longOptions.push_back({nullptr, 0, nullptr, 0});
   auto specOf = [&](int code) -> const OptionSpec* {
     for (size_t k = 0; k < table.size(); ++k) {
-      const OptionSpec& o = table[k];
-      if (code == (o.shortName != 0 ? o.shortName : kFirstLongCode + static_cast<int>(k))) {
-        return &o;
-      }
+      if (code == codeOf(k)) return &table[k];
     }
     return nullptr;
   };

@@ -99,6 +99,19 @@ TEST(Options, Abbreviations) {
   EXPECT_EQ(Config({"--ta", "x"}).commandTail, "x");
   EXPECT_EQ(Config({"--tr", "t.txt"}).tracePath, "t.txt");
   EXPECT_EQ(Config({"--fa", "3F"}).failures.size(), 1u);
+  // An unknown option is named as typed, a letter among others after one "-" alone.
+  for (const auto& [args, named] :
+       {std::pair<std::vector<std::string>, std::string>{{"--tail=a", "-xy"}, "'-x'"},
+        {{"--memory", "64", "--bogus=1"}, "'--bogus'"},
+        {{"E", "-hx"}, ""}}) {
+    const app::Parsed p = Parse(args);
+    if (named.empty()) {
+      EXPECT_TRUE(std::holds_alternative<app::ShowHelp>(p));  // -h comes first
+      continue;
+    }
+    ASSERT_TRUE(std::holds_alternative<app::UsageError>(p)) << named;
+    EXPECT_EQ(std::get<app::UsageError>(p).message, "unknown option " + named);
+  }
   for (const char* shared : {"--d", "--t", "--f"}) {
     SCOPED_TRACE(shared);
     const app::Parsed p = Parse({shared, "x"});
