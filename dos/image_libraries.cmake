@@ -9,4 +9,14 @@ pkg_check_modules(CUE REQUIRED IMPORTED_TARGET libcue)
 pkg_check_modules(ISOFS REQUIRED IMPORTED_TARGET libisofs-1)
 pkg_check_modules(ARCHIVE REQUIRED IMPORTED_TARGET libarchive)
 target_link_libraries(catconv_dos PUBLIC PkgConfig::CDIO PkgConfig::CUE PkgConfig::ISOFS
-                      PkgConfig::ARCHIVE)
+                      ${CMAKE_DL_LIBS})
+# libarchive is loaded by its soname when an archive is met (dos/media/archive_unpack.cpp), not
+# linked: only its header is compiled against.
+target_include_directories(catconv_dos PRIVATE ${ARCHIVE_INCLUDE_DIRS})
+find_library(CATCONV_LIBARCHIVE_FILE NAMES archive HINTS ${ARCHIVE_LIBRARY_DIRS} REQUIRED)
+get_filename_component(CATCONV_LIBARCHIVE_REAL ${CATCONV_LIBARCHIVE_FILE} REALPATH)
+get_filename_component(CATCONV_LIBARCHIVE_REAL ${CATCONV_LIBARCHIVE_REAL} NAME)
+string(REGEX MATCH "^libarchive\\.so\\.[0-9]+" CATCONV_LIBARCHIVE_SONAME ${CATCONV_LIBARCHIVE_REAL})
+string(REGEX MATCH "[0-9]+$" CATCONV_LIBARCHIVE_MAJOR ${CATCONV_LIBARCHIVE_SONAME})
+target_compile_definitions(catconv_dos PRIVATE
+                           CATCONV_LIBARCHIVE_SONAME="${CATCONV_LIBARCHIVE_SONAME}")

@@ -3,6 +3,7 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -22,6 +23,45 @@
 
 namespace dos {
 namespace {
+
+// libarchive is loaded when the first archive is met rather than linked: with libxml2 and ICU,
+// which it brings along, it would cost every run some 4 MB and a few milliseconds at its start.
+#define CATCONV_LIBARCHIVE_FUNCTIONS(F)                                                         \
+  F(archive_entry_filetype)                                                                     \
+  F(archive_entry_pathname) F(archive_entry_size) F(archive_entry_size_is_set)                  \
+      F(archive_error_string) F(archive_filter_count) F(archive_read_data) F(archive_read_free) \
+          F(archive_read_new) F(archive_read_next_header) F(archive_read_open_filename)         \
+              F(archive_read_support_filter_all) F(archive_read_support_format_7zip)            \
+                  F(archive_read_support_format_raw) F(archive_read_support_format_tar)         \
+                      F(archive_read_support_format_zip)
+
+constexpr const char* kLibarchive = CATCONV_LIBARCHIVE_SONAME;
+
+struct Libarchive {
+#define CATCONV_POINTER(name) decltype(&::name) name = nullptr;
+  CATCONV_LIBARCHIVE_FUNCTIONS(CATCONV_POINTER)
+#undef CATCONV_POINTER
+};
+
+// The library's functions; throws std::invalid_argument when it cannot be loaded.
+const Libarchive& Api() {
+  static const Libarchive* loaded = nullptr;
+  static Libarchive functions;
+  if (loaded != nullptr) return *loaded;
+  void* library = dlopen(kLibarchive, RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr) {
+    throw std::invalid_argument(std::string("reading an archive needs ") + kLibarchive + ": " +
+                                dlerror());
+  }
+#define CATCONV_LOAD(name)                                                     \
+  functions.name = reinterpret_cast<decltype(&::name)>(dlsym(library, #name)); \
+  if (functions.name == nullptr)                                               \
+    throw std::invalid_argument(std::string(kLibarchive) + ": no function " #name);
+  CATCONV_LIBARCHIVE_FUNCTIONS(CATCONV_LOAD)
+#undef CATCONV_LOAD
+  loaded = &functions;
+  return *loaded;
+}
 
 struct Signature {
   uint64_t at;
@@ -49,10 +89,10 @@ bool EndsWithAny(std::string_view name, const auto& extensions) {
                      [&](std::string_view e) { return HasExtension(name, e); });
 }
 
-using ArchivePtr = std::unique_ptr<archive, decltype(&archive_read_free)>;
+using ArchivePtr = std::unique_ptr<archive, int (*)(archive*)>;
 
 std::string Reason(const std::string& hostPath, archive* a) {
-  const char* error = archive_error_string(a);
+  const char* error = Api().archive_error_string(a);
   return hostPath + ": " + (error != nullptr ? error : "a damaged archive");
 }
 
@@ -60,16 +100,16 @@ std::string Reason(const std::string& hostPath, archive* a) {
 // compressed file the raw format (its one entry). libarchive's readers of disc file systems
 // (ISO 9660) are left out: the image itself is wanted, not the files on it.
 ArchivePtr OpenArchive(const std::string& hostPath, bool raw) {
-  ArchivePtr a(archive_read_new(), archive_read_free);
-  archive_read_support_filter_all(a.get());
+  ArchivePtr a(Api().archive_read_new(), Api().archive_read_free);
+  Api().archive_read_support_filter_all(a.get());
   if (raw) {
-    archive_read_support_format_raw(a.get());
+    Api().archive_read_support_format_raw(a.get());
   } else {
-    archive_read_support_format_zip(a.get());
-    archive_read_support_format_7zip(a.get());
-    archive_read_support_format_tar(a.get());
+    Api().archive_read_support_format_zip(a.get());
+    Api().archive_read_support_format_7zip(a.get());
+    Api().archive_read_support_format_tar(a.get());
   }
-  if (archive_read_open_filename(a.get(), hostPath.c_str(), 64 * 1024) != ARCHIVE_OK)
+  if (Api().archive_read_open_filename(a.get(), hostPath.c_str(), 64 * 1024) != ARCHIVE_OK)
     throw std::invalid_argument(Reason(hostPath, a.get()));
   return a;
 }
@@ -133,11 +173,11 @@ int UnpackEntry(archive* a, archive_entry* entry, const std::string& hostPath,
                                 " (needed to unpack " + hostPath + ")");
   }
   Progress progress("unpacking " + name + " from " + hostPath,
-                    archive_entry_size_is_set(entry) ? archive_entry_size(entry) : 0);
+                    Api().archive_entry_size_is_set(entry) ? Api().archive_entry_size(entry) : 0);
   uint64_t done = 0;
   std::vector<char> buffer(1 << 20);
   for (;;) {
-    const la_ssize_t got = archive_read_data(a, buffer.data(), buffer.size());
+    const la_ssize_t got = Api().archive_read_data(a, buffer.data(), buffer.size());
     if (got == 0) break;
     if (got < 0) {
       close(fd);
@@ -184,17 +224,17 @@ UnpackedImage UnpackImage(const std::string& hostPath) {
     ArchivePtr a = OpenArchive(hostPath, raw);
     archive_entry* entry = nullptr;
     int status;
-    while ((status = archive_read_next_header(a.get(), &entry)) == ARCHIVE_OK ||
+    while ((status = Api().archive_read_next_header(a.get(), &entry)) == ARCHIVE_OK ||
            status == ARCHIVE_WARN) {
-      if (archive_entry_pathname(entry) != nullptr &&
-          (raw || archive_entry_filetype(entry) == AE_IFREG))
-        files.push_back(archive_entry_pathname(entry));
+      if (Api().archive_entry_pathname(entry) != nullptr &&
+          (raw || Api().archive_entry_filetype(entry) == AE_IFREG))
+        files.push_back(Api().archive_entry_pathname(entry));
     }
     if (!files.empty() || raw) {
       if (status != ARCHIVE_EOF) throw std::invalid_argument(Reason(hostPath, a.get()));
       break;
     }
-    if (archive_filter_count(a.get()) < 2) break;  // no compression around it
+    if (Api().archive_filter_count(a.get()) < 2) break;  // no compression around it
     raw = true;
   }
   // A compressed file's one entry is named as gunzip or unxz names what it writes: the file's
@@ -228,12 +268,12 @@ UnpackedImage UnpackImage(const std::string& hostPath) {
     ArchivePtr a = OpenArchive(hostPath, raw);
     archive_entry* entry = nullptr;
     int status;
-    while ((status = archive_read_next_header(a.get(), &entry)) == ARCHIVE_OK ||
+    while ((status = Api().archive_read_next_header(a.get(), &entry)) == ARCHIVE_OK ||
            status == ARCHIVE_WARN) {
-      if (archive_entry_pathname(entry) == nullptr ||
-          (!raw && archive_entry_filetype(entry) != AE_IFREG))
+      if (Api().archive_entry_pathname(entry) == nullptr ||
+          (!raw && Api().archive_entry_filetype(entry) != AE_IFREG))
         continue;
-      const std::string name = raw ? unpacked.name : archive_entry_pathname(entry);
+      const std::string name = raw ? unpacked.name : Api().archive_entry_pathname(entry);
       if (name == unpacked.name && unpacked.fd < 0) {
         unpacked.fd = UnpackEntry(a.get(), entry, hostPath, name);
       } else if (sheet && !EndsWithAny(name, kSheets) && unpacked.beside.count(name) == 0) {
