@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/code_page_words.h"
 
 #include <cstdio>

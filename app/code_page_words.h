@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The command line is UTF-8 text; the program receives its words in the DOS code page.
 #include <string>

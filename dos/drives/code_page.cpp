@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "dos/drives/code_page.h"
 
 #include <iconv.h>

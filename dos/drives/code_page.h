@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The DOS code page of a run: the character that each byte 128-255 of DOS text stands for.
 // DOS names and the program's text are bytes of the code page, the host's names and terminal

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The console's text at a terminal that shows UTF-8: what the program writes to handle 1 or 2
 // is DOS text in the code page, and each byte 128-255 goes out as its character. Only a

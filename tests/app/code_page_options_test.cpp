@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // --codepage, and the command line reaching the program in the code page.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The DOS code page through the command: names in the code page's bytes find the UTF-8 names
 // of folders and images, copies are named in UTF-8, names that are not UTF-8 are matched by
 // their bytes as ever, and only a terminal that shows UTF-8 gets the code page's characters.
