@@ -34,11 +34,12 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-// A word that names something of this machine rather than a drive letter: a path, or a file
-// or folder that is there.
+// A word that names something of this machine rather than a drive letter: a path, a file name
+// with its extension (an image's), or a file or folder that is there.
 bool IsHostPath(const std::string& word) {
   struct stat st {};
-  return word.size() > 2 && (word.find('/') != std::string::npos || stat(word.c_str(), &st) == 0);
+  return word.size() > 2 && (word.find('/') != std::string::npos ||
+                             word.find('.') != std::string::npos || stat(word.c_str(), &st) == 0);
 }
 
 std::string MissingExemptions() {

@@ -40,6 +40,9 @@ const Case kCases[] = {
     {"an image as the word", true, true, "disc.iso", true,
      "catconv: 'disc.iso' is a path of this machine where the drive letter goes",
      "Error D at address 400A8\r\n"},
+    {"an image that is not there as the word", true, true, "gone.cue", true,
+     "catconv: 'gone.cue' is a path of this machine where the drive letter goes",
+     "Error D at address 400A8\r\n"},
     {"no folder for a catalogue", true, false, "--drive E=" + kCollection + " E", false,
      "catconv: the current directory has no folder SUB for SUB\\TEXTS.DIR, and DOS creates "
      "none: make it first (mkdir -p SUB)",
