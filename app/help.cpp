@@ -89,7 +89,7 @@ std::string Entry(const std::string& left, std::string_view text) {
 
 std::string HelpText() {
   std::string help = kBefore;
-  for (const OptionSpec& o : Options()) {
+  for (const OptionRow& o : Options()) {
     std::string left = std::string("--") + o.name;
     if (o.shortName != 0) left = std::string("-") + o.shortName + ", " + left;
     if (o.value != nullptr) left += std::string(" ") + o.value;

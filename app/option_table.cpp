@@ -4,7 +4,7 @@
 namespace app {
 namespace {
 
-constexpr OptionSpec kOptions[] = {
+constexpr OptionRow kOptions[] = {
     {OptionId::kDrive, "drive", 0, "L=PATH",
      "make drive L the directory PATH (which must exist), or the CD image or CD drive PATH "
      "(read-only)"},
@@ -36,7 +36,7 @@ constexpr OptionSpec kOptions[] = {
 
 }  // namespace
 
-std::span<const OptionSpec> Options() {
+std::span<const OptionRow> Options() {
   return kOptions;
 }
 

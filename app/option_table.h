@@ -22,7 +22,7 @@ enum class OptionId {
   kVersion
 };
 
-struct OptionSpec {
+struct OptionRow {
   OptionId id;
   const char* name;   // the long name without "--"
   char shortName;     // the one-letter form, or 0
@@ -31,7 +31,7 @@ struct OptionSpec {
 };
 
 // The options in the order --help lists them.
-std::span<const OptionSpec> Options();
+std::span<const OptionRow> Options();
 
 // The bounds of the values, taken as a closed range [min, max].
 struct Bounds {

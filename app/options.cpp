@@ -91,10 +91,10 @@ std::string Shown(uint64_t v) {
   return std::to_string(v);
 }
 
-// Why `value` does not do for `spec`, or nothing when it does and `s` has taken it.
-std::optional<std::string> Apply(const OptionSpec& spec, const std::string& value, Settings& s) {
-  const std::string bad = std::string("bad --") + spec.name + " " + value + ": ";
-  switch (spec.id) {
+// Why `value` does not do for `row`, or nothing when it does and `s` has taken it.
+std::optional<std::string> Apply(const OptionRow& row, const std::string& value, Settings& s) {
+  const std::string bad = std::string("bad --") + row.name + " " + value + ": ";
+  switch (row.id) {
     case OptionId::kDrive: {
       const auto lv = LetterAndValue(value);
       if (!lv) return bad + "expected L=DIR";
@@ -175,12 +175,12 @@ std::optional<std::string> Apply(const OptionSpec& spec, const std::string& valu
   return std::nullopt;
 }
 
-// The usage error for what getopt_long refused: `code` is '?' or ':', `spec` the option it
+// The usage error for what getopt_long refused: `code` is '?' or ':', `row` the option it
 // knew (when it knew one), `word` the command-line word it stopped at.
-std::string Refusal(int code, const OptionSpec* spec, std::string_view word,
-                    std::span<const OptionSpec> table) {
-  if (spec != nullptr) {
-    const std::string name = std::string("--") + spec->name;
+std::string Refusal(int code, const OptionRow* row, std::string_view word,
+                    std::span<const OptionRow> table) {
+  if (row != nullptr) {
+    const std::string name = std::string("--") + row->name;
     return code == ':' ? name + " needs a value" : name + " takes no value";
   }
   if (optopt != 0) {
@@ -190,7 +190,7 @@ std::string Refusal(int code, const OptionSpec* spec, std::string_view word,
   }
   const std::string_view typed = word.substr(2, word.find('=') - 2);
   std::string candidates;
-  for (const OptionSpec& o : table) {
+  for (const OptionRow& o : table) {
     if (std::string_view(o.name).rfind(typed, 0) == 0) {
       candidates += std::string(candidates.empty() ? "" : ", ") + "--" + o.name;
     }
@@ -236,7 +236,7 @@ constexpr int kFirstLongCode = 256;
 Parsed ParseOptions(const std::vector<std::string>& args) {
   // getopt_long's own table, made from the command's: each option's code is its one-letter
   // form, or its place in the table past the byte values.
-  const std::span<const OptionSpec> table = Options();
+  const std::span<const OptionRow> table = Options();
   auto codeOf = [&](size_t k) {
     return table[k].shortName != 0 ? table[k].shortName : kFirstLongCode + static_cast<int>(k);
   };
@@ -245,13 +245,13 @@ Parsed ParseOptions(const std::vector<std::string>& args) {
   // POSIXLY_CORRECT says; then ":": a missing value is told apart from an unknown option.
   std::string shortOptions = "-:";
   for (size_t k = 0; k < table.size(); ++k) {
-    const OptionSpec& o = table[k];
+    const OptionRow& o = table[k];
     longOptions.push_back(
         {o.name, o.value != nullptr ? required_argument : no_argument, nullptr, codeOf(k)});
     if (o.shortName != 0) shortOptions += std::string(1, o.shortName) + (o.value ? ":" : "");
   }
   longOptions.push_back({nullptr, 0, nullptr, 0});
-  auto specOf = [&](int code) -> const OptionSpec* {
+  auto rowOf = [&](int code) -> const OptionRow* {
     for (size_t k = 0; k < table.size(); ++k) {
       if (code == codeOf(k)) return &table[k];
     }
@@ -274,12 +274,12 @@ Parsed ParseOptions(const std::vector<std::string>& args) {
       continue;
     }
     if (code == '?' || code == ':') {
-      return UsageError{Refusal(code, specOf(optopt), argv[optind - 1], table)};
+      return UsageError{Refusal(code, rowOf(optopt), argv[optind - 1], table)};
     }
-    const OptionSpec& spec = *specOf(code);
-    if (spec.id == OptionId::kHelp) return ShowHelp{};
-    if (spec.id == OptionId::kVersion) return ShowVersion{};
-    if (std::optional<std::string> problem = Apply(spec, optarg, s)) return UsageError{*problem};
+    const OptionRow& row = *rowOf(code);
+    if (row.id == OptionId::kHelp) return ShowHelp{};
+    if (row.id == OptionId::kVersion) return ShowVersion{};
+    if (std::optional<std::string> problem = Apply(row, optarg, s)) return UsageError{*problem};
   }
   for (int k = optind; k < argc; ++k) s.words.push_back(argv[k]);  // the words after "--"
   return Finish(std::move(s));

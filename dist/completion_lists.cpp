@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
   std::stringstream text;
   text << in.rdbuf();
   std::string options, valued;
-  for (const app::OptionSpec& o : app::Options()) {
+  for (const app::OptionRow& o : app::Options()) {
     options += std::string("--") + o.name + " ";
     if (o.value != nullptr) valued += std::string(valued.empty() ? "" : " ") + "--" + o.name;
   }

@@ -192,7 +192,7 @@ TEST(Options, HelpIsMadeFromTheTable) {
       flowing += ' ';
     }
   }
-  for (const app::OptionSpec& o : app::Options()) {
+  for (const app::OptionRow& o : app::Options()) {
     std::string entry = std::string("--") + o.name + (o.value ? std::string(" ") + o.value : "");
     if (o.shortName != 0) entry = std::string("-") + o.shortName + ", " + entry;
     // Beside its description, or alone on its line (then only one of the two is found).
