@@ -6,13 +6,15 @@
 #include <sstream>
 #include <string_view>
 
+#include "dos/error_or.h"
+
 namespace app {
 namespace {
 
 constexpr uint8_t kCreate = 0x3C;
 constexpr uint8_t kOpen = 0x3D;
-constexpr uint16_t kFileNotFound = 2;
-constexpr uint16_t kPathNotFound = 3;
+constexpr auto kFileNotFound = static_cast<uint16_t>(dos::DosError::kFileNotFound);
+constexpr auto kPathNotFound = static_cast<uint16_t>(dos::DosError::kPathNotFound);
 
 char Upper(char c) {
   return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
