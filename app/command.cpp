@@ -85,7 +85,13 @@ int Main(int argc, char** argv) {
   }
   int status = tool::RunProgram(*machine);
   // The trace is promised complete: one that is not is said, and the run is no good one.
-  if (const int error = machine->TraceWriteError()) {
+  if (machine->TraceGaveWay()) {
+    std::fprintf(stderr,
+                 "catconv: the trace was not written: %s is a file of the run, and keeps what it "
+                 "held\n",
+                 machine->TracePath().c_str());
+    if (status == 0) status = kTraceCut;
+  } else if (const int error = machine->TraceWriteError()) {
     std::fprintf(stderr, "catconv: the trace file %s could not be written whole: %s\n",
                  machine->TracePath().c_str(), std::strerror(error));
     if (status == 0) status = kTraceCut;

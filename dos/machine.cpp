@@ -223,6 +223,10 @@ int Machine::TraceWriteError() const {
   return state_->trace.WriteError();
 }
 
+bool Machine::TraceGaveWay() const {
+  return state_->trace.GaveWay();
+}
+
 const std::string& Machine::TracePath() const {
   return state_->config.tracePath;
 }

@@ -54,6 +54,8 @@ class Machine {
   const CallRecord& Record() const;
   // The errno of a write of the trace file that could not be made whole; 0 when none.
   int TraceWriteError() const;
+  // Whether the trace gave way to a file of the run that it would have emptied.
+  bool TraceGaveWay() const;
   const std::string& TracePath() const;
 
   // A far jump: the machine executes the instruction it finds there. Only the DOS 1 exit

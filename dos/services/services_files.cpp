@@ -37,6 +37,15 @@ bool DeniesWriters(uint8_t access) {
   return (access >> 4) == 1 || (access >> 4) == 2;
 }
 
+// Whether the run holds `id` open, through a handle or as the trace file (for writing only,
+// where `writersOnly`). A program refused the trace's file has the trace give way, so that a
+// file named as the trace by mistake keeps what it held.
+bool HeldByRun(MachineState& s, const FileIdentity& id, bool writersOnly) {
+  const bool held = writersOnly ? s.handles->IsOpenForWriting(id) : s.handles->IsOpen(id);
+  if (held && id == s.trace.Identity()) s.trace.GiveWay();
+  return held;
+}
+
 }  // namespace
 
 ErrorOr<uint16_t> DoCreate(MachineState& s, Registers& r) {
@@ -47,7 +56,7 @@ ErrorOr<uint16_t> DoCreate(MachineState& s, Registers& r) {
   if (!s.handles->HasFree()) return DosError::kTooManyOpenFiles;
   ErrorOr<std::unique_ptr<OpenFile>> file = t.Value().slot->drive->Create(
       t.Value().parts,
-      [&](const FileIdentity& id) { return id.Empty() || !s.handles->IsOpen(id); });
+      [&](const FileIdentity& id) { return id.Empty() || !HeldByRun(s, id, false); });
   if (file.IsError()) return file.Error();
   return s.handles->Add(
       {std::move(file.Value()), true, t.Value().letter, t.Value().slot->freeBytes.has_value()});
@@ -61,7 +70,7 @@ ErrorOr<uint16_t> DoOpen(MachineState& s, Registers& r) {
   ErrorOr<std::unique_ptr<OpenFile>> file = t.Value().slot->drive->Open(t.Value().parts);
   if (file.IsError()) return file.Error();
   const FileIdentity id = file.Value()->Identity();
-  if (DeniesWriters(r.al()) && !id.Empty() && s.handles->IsOpenForWriting(id)) {
+  if (DeniesWriters(r.al()) && !id.Empty() && HeldByRun(s, id, true)) {
     return DosError::kAccessDenied;
   }
   // Other runs are held to the same rule; a file that another run writes may still be read

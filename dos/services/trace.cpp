@@ -15,12 +15,15 @@
 namespace dos {
 
 void Trace::Open(const std::string& path) {
-  fd_ = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  fd_ = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
   if (fd_ < 0) {
     throw std::system_error(errno, std::generic_category(), "cannot write the trace file " + path);
   }
   struct stat st {};
-  if (fstat(fd_, &st) == 0) identity_ = HostFile::IdentityOf(st);
+  if (fstat(fd_, &st) == 0) {
+    identity_ = HostFile::IdentityOf(st);
+    heldContents_ = S_ISREG(st.st_mode) && st.st_size > 0;
+  }
   // For other runs too the trace is a file being written.
   (void)run_locks::Take(fd_, true);
 }
@@ -28,6 +31,14 @@ void Trace::Open(const std::string& path) {
 Trace::~Trace() {
   Flush();
   if (fd_ >= 0) close(fd_);
+}
+
+void Trace::GiveWay() {
+  if (written_ || !heldContents_) return;
+  gaveWay_ = true;
+  pending_.clear();
+  close(fd_);
+  fd_ = -1;
 }
 
 void Trace::Line(uint16_t ax, std::string_view account) {
@@ -46,6 +57,12 @@ void Trace::Note(std::string_view text) {
 }
 
 void Trace::Flush() {
+  // What the file held goes only now, with the first lines (a device or a pipe has nothing to
+  // empty, so a refusal is no matter).
+  if (fd_ >= 0 && !written_ && !pending_.empty()) {
+    written_ = true;
+    if (heldContents_ && ftruncate(fd_, 0) != 0) error_ = errno;
+  }
   size_t done = 0;
   while (fd_ >= 0 && error_ == 0 && done < pending_.size()) {
     const ssize_t r = write(fd_, pending_.data() + done, pending_.size() - done);

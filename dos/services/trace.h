@@ -4,8 +4,11 @@
 // written out when enough have piled up and at the end of every run, however it ends.
 //
 // The trace file is one of the run's files for the sharing rule: the program may not create it
-// or open it with "deny write" access (handle_table.h). A write that the host refuses or cuts
-// short stops the trace there; the failure is kept for the command to report.
+// or open it with "deny write" access (handle_table.h). A file that was there before is emptied
+// only when the first lines go out, so that one the program is refused before then (the
+// exemption list, say, named as the trace by mistake) keeps its contents: the trace gives way.
+// A write that the host refuses or cuts short stops the trace there; the failure is kept for
+// the command to report.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -21,7 +24,7 @@ class Trace {
   Trace& operator=(const Trace&) = delete;
   ~Trace();
 
-  // Opens (and empties) the file; throws std::system_error when it cannot.
+  // Opens the file, which the first lines written empty; throws std::system_error when it cannot.
   void Open(const std::string& path);
   bool On() const { return fd_ >= 0; }
   // "AAAA account": AX at the call, four upper-case hexadecimal digits.
@@ -33,12 +36,20 @@ class Trace {
   const FileIdentity& Identity() const { return identity_; }
   // The errno of the write that could not be made whole; 0 while every write was.
   int WriteError() const { return error_; }
+  // The program was refused the trace's file: a file that held something before is left as it
+  // was, and no more is traced, unless lines have already gone into it.
+  void GiveWay();
+  // Whether the trace gave way, and was not written at all.
+  bool GaveWay() const { return gaveWay_; }
 
  private:
   int fd_ = -1;
   std::string pending_;
   FileIdentity identity_;
   int error_ = 0;
+  bool heldContents_ = false;  // a regular file that was not empty at the open
+  bool written_ = false;       // lines have gone out: the file is the trace now
+  bool gaveWay_ = false;
 };
 
 }  // namespace dos

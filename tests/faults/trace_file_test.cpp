@@ -26,30 +26,52 @@ std::string LastLine(const std::string& text) {
 TEST(TraceFile, TheProgramCannotCreateOrReadTheFileItIsWrittenTo) {
   Workspace ws;
   const Collection& col = ws.collection();
+  // A trace file that nothing held before is the trace, whole, to the end of the run.
+  Workspace::Case run = ws.NewCase("trace-new-copy");
+  const std::string trace = run.current + "/" + col.catalogues[1].target;
+  const ChildResult r = RunCatconv(ws.Args(run, {"--trace", trace}), run.dir);
+  EXPECT_EQ(r.status, 255);
+  ParseResult p = ParseReports(r.err);
+  ASSERT_TRUE(p.ok()) << p.error;
+  ASSERT_EQ(p.reports.size(), 1u) << r.err;
+  EXPECT_EQ(p.reports[0].dosFunction, 0x3C);
+  EXPECT_EQ(p.reports[0].dosCode, 5);
+  const std::string written = ReadHostFile(trace);
+  EXPECT_EQ(written.rfind("3000 version -> 5.0\n", 0), 0u) << written.substr(0, 40);
+  EXPECT_EQ(LastLine(written), "4CFF exit code 255");
+  EXPECT_EQ(ws.Copy(run, 0), col.catalogues[0].converted);
+}
+
+// A file of the run named as the trace by mistake, the exemption list or a copy of an earlier
+// run, keeps what it held: the program is refused it, and the trace gives way.
+TEST(TraceFile, AFileOfTheRunNamedAsTheTraceKeepsWhatItHeld) {
+  Workspace ws;
+  const Collection& col = ws.collection();
   const struct {
     const char* what;
-    size_t copiesBefore;  // the copies the run completes before it meets the trace
     int function;
-  } cases[] = {{"copy1", 1, 0x3C}, {"malvorin.dat", 0, 0x3D}};
+  } cases[] = {{"malvorin.dat", 0x3D}, {"copy", 0x3C}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    Workspace::Case run = ws.NewCase(std::string("trace-") + c.what);
+    Workspace::Case run = ws.NewCase(std::string("trace-held-") + c.what);
+    const bool copy = std::string(c.what) == "copy";
     const std::string trace =
-        run.current + "/" +
-        (c.copiesBefore == 0 ? std::string("malvorin.dat") : col.catalogues[c.copiesBefore].target);
+        run.current + "/" + (copy ? col.catalogues[0].target : std::string("malvorin.dat"));
+    if (copy) WriteHostFile(trace, "an earlier run's copy\r\n");
+    const std::string before = ReadHostFile(trace);
     const ChildResult r = RunCatconv(ws.Args(run, {"--trace", trace}), run.dir);
     EXPECT_EQ(r.status, 255);
-    ParseResult p = ParseReports(r.err);
+    const std::string said = "catconv: the trace was not written: " + trace +
+                             " is a file of the run, and keeps what "
+                             "it held\n";
+    ASSERT_GE(r.err.size(), said.size());
+    EXPECT_EQ(r.err.substr(r.err.size() - said.size()), said);
+    ParseResult p = ParseReports(r.err.substr(0, r.err.size() - said.size()));
     ASSERT_TRUE(p.ok()) << p.error;
     ASSERT_EQ(p.reports.size(), 1u) << r.err;
     EXPECT_EQ(p.reports[0].dosFunction, c.function);
     EXPECT_EQ(p.reports[0].dosCode, 5);
-    // The trace is whole, to the end of the run, and nothing else was written into it.
-    const std::string written = ReadHostFile(trace);
-    EXPECT_EQ(written.rfind("3000 version -> 5.0\n", 0), 0u) << written.substr(0, 40);
-    EXPECT_EQ(LastLine(written), "4CFF exit code 255");
-    for (size_t k = 0; k < c.copiesBefore; ++k)
-      EXPECT_EQ(ws.Copy(run, k), col.catalogues[k].converted) << "copy " << k;
+    EXPECT_EQ(ReadHostFile(trace), before);
   }
 }
 
