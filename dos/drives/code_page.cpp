@@ -118,6 +118,13 @@ std::mutex& TablesLock() {
 
 }  // namespace
 
+void CodePage::SetBytesAsThemselves() {
+  for (unsigned b = 0; b < 256; ++b) {
+    upper_[b] = static_cast<uint8_t>(b >= 'a' && b <= 'z' ? b - 'a' + 'A' : b);
+    utf8_[b] = std::string(1, static_cast<char>(b));
+  }
+}
+
 bool CodePage::Load(bool* multiByte) {
   *multiByte = false;
   const std::string names[] = {"CP" + std::to_string(number_), "IBM" + std::to_string(number_)};
@@ -144,10 +151,7 @@ bool CodePage::Load(bool* multiByte) {
   iconv_close(cd);
   if (*multiByte || !ascii) return false;
   std::sort(bytes_.begin(), bytes_.end());
-  for (unsigned b = 0; b < 256; ++b) {
-    upper_[b] = static_cast<uint8_t>(b >= 'a' && b <= 'z' ? b - 'a' + 'A' : b);
-    utf8_[b] = std::string(1, static_cast<char>(b));
-  }
+  SetBytesAsThemselves();
   for (unsigned b = 0x80; b < 256; ++b) {
     const char32_t c = chars_[b - 0x80];
     if (c == 0) continue;
@@ -176,10 +180,7 @@ const CodePage& CodePage::Default() {
     if (const CodePage* found = Find(437)) return found;
     // An iconv without code page 437: every byte 128-255 stands for itself alone.
     static CodePage bare(437);
-    for (unsigned b = 0; b < 256; ++b) {
-      bare.upper_[b] = static_cast<uint8_t>(b >= 'a' && b <= 'z' ? b - 'a' + 'A' : b);
-      bare.utf8_[b] = std::string(1, static_cast<char>(b));
-    }
+    bare.SetBytesAsThemselves();
     return static_cast<const CodePage*>(&bare);
   }();
   return *page;
@@ -194,7 +195,8 @@ std::optional<std::string> CodePage::Problem(unsigned number) {
   CodePage probe(number);
   bool multiByte = false;
   probe.Load(&multiByte);
-  return std::string(multiByte ? "a multi-byte code page" : "not a DOS code page that iconv knows") +
+  return std::string(multiByte ? "a multi-byte code page"
+                               : "not a DOS code page that iconv knows") +
          "; the single-byte DOS code pages known: " + known;
 }
 

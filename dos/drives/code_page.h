@@ -61,6 +61,9 @@ class CodePage {
   // Fills the tables from iconv: false when it knows no such code page, or knows it as one
   // that is not single-byte and ASCII below 128 (*multiByte then says which).
   bool Load(bool* multiByte);
+  // Upper case for a-z alone, and every byte its own UTF-8 form: the tables before the code
+  // page's characters are known.
+  void SetBytesAsThemselves();
 
   unsigned number_;
   std::array<char32_t, 128> chars_{};                // of bytes 128-255; 0 where none
