@@ -26,13 +26,14 @@ namespace {
 
 // libarchive is loaded when the first archive is met rather than linked: with libxml2 and ICU,
 // which it brings along, it would cost every run some 4 MB and a few milliseconds at its start.
-#define CATCONV_LIBARCHIVE_FUNCTIONS(F)                                                         \
-  F(archive_entry_filetype)                                                                     \
-  F(archive_entry_pathname) F(archive_entry_size) F(archive_entry_size_is_set)                  \
-      F(archive_error_string) F(archive_filter_count) F(archive_read_data) F(archive_read_free) \
-          F(archive_read_new) F(archive_read_next_header) F(archive_read_open_filename)         \
-              F(archive_read_support_filter_all) F(archive_read_support_format_7zip)            \
-                  F(archive_read_support_format_raw) F(archive_read_support_format_tar)         \
+#define CATCONV_LIBARCHIVE_FUNCTIONS(F)                                                     \
+  F(archive_entry_filetype)                                                                 \
+  F(archive_entry_pathname)                                                                 \
+  F(archive_entry_size) F(archive_entry_size_is_set) F(archive_error_string)                \
+      F(archive_filter_count) F(archive_read_data) F(archive_read_free) F(archive_read_new) \
+          F(archive_read_next_header) F(archive_read_open_filename)                         \
+              F(archive_read_support_filter_all) F(archive_read_support_format_7zip)        \
+                  F(archive_read_support_format_raw) F(archive_read_support_format_tar)     \
                       F(archive_read_support_format_zip)
 
 constexpr const char* kLibarchive = CATCONV_LIBARCHIVE_SONAME;
@@ -202,6 +203,21 @@ int UnpackEntry(archive* a, archive_entry* entry, const std::string& hostPath,
   return fd;
 }
 
+// Calls each(entry, name) for every file the archive holds: each regular file with a name, or
+// for the raw format its one entry. The status its reading ended with (ARCHIVE_EOF at its end).
+template <typename Each>
+int ForEachFile(archive* a, bool raw, Each each) {
+  archive_entry* entry = nullptr;
+  int status;
+  while ((status = Api().archive_read_next_header(a, &entry)) == ARCHIVE_OK ||
+         status == ARCHIVE_WARN) {
+    const char* name = Api().archive_entry_pathname(entry);
+    if (name != nullptr && (raw || Api().archive_entry_filetype(entry) == AE_IFREG))
+      each(entry, name);
+  }
+  return status;
+}
+
 }  // namespace
 
 bool IsArchive(int fd) {
@@ -222,14 +238,8 @@ UnpackedImage UnpackImage(const std::string& hostPath) {
   bool raw = false;
   for (;;) {
     ArchivePtr a = OpenArchive(hostPath, raw);
-    archive_entry* entry = nullptr;
-    int status;
-    while ((status = Api().archive_read_next_header(a.get(), &entry)) == ARCHIVE_OK ||
-           status == ARCHIVE_WARN) {
-      if (Api().archive_entry_pathname(entry) != nullptr &&
-          (raw || Api().archive_entry_filetype(entry) == AE_IFREG))
-        files.push_back(Api().archive_entry_pathname(entry));
-    }
+    const int status =
+        ForEachFile(a.get(), raw, [&](archive_entry*, const char* name) { files.push_back(name); });
     if (!files.empty() || raw) {
       if (status != ARCHIVE_EOF) throw std::invalid_argument(Reason(hostPath, a.get()));
       break;
@@ -266,20 +276,14 @@ UnpackedImage UnpackImage(const std::string& hostPath) {
   unpacked.name = images[0];
   try {
     ArchivePtr a = OpenArchive(hostPath, raw);
-    archive_entry* entry = nullptr;
-    int status;
-    while ((status = Api().archive_read_next_header(a.get(), &entry)) == ARCHIVE_OK ||
-           status == ARCHIVE_WARN) {
-      if (Api().archive_entry_pathname(entry) == nullptr ||
-          (!raw && Api().archive_entry_filetype(entry) != AE_IFREG))
-        continue;
-      const std::string name = raw ? unpacked.name : Api().archive_entry_pathname(entry);
+    const int status = ForEachFile(a.get(), raw, [&](archive_entry* entry, const char* path) {
+      const std::string name = raw ? unpacked.name : path;
       if (name == unpacked.name && unpacked.fd < 0) {
         unpacked.fd = UnpackEntry(a.get(), entry, hostPath, name);
       } else if (sheet && !EndsWithAny(name, kSheets) && unpacked.beside.count(name) == 0) {
         unpacked.beside[name] = UnpackEntry(a.get(), entry, hostPath, name);
       }
-    }
+    });
     if (status != ARCHIVE_EOF || unpacked.fd < 0)
       throw std::invalid_argument(Reason(hostPath, a.get()));
   } catch (...) {
