@@ -58,6 +58,21 @@ void WriteSampleCatalogues(const support::TempDir& tree) {
   tree.Write("Sub/Texts.Dir", "2 \\TXT\\README.TXT\r\n");
 }
 
+std::string SampleRuns::FreshDirectory() {
+  const std::string cwd = work_.Path("run" + std::to_string(++runs_));
+  std::filesystem::create_directories(cwd + "/SUB");
+  WriteHostFile(cwd + "/malvorin.dat", "5\r\n");
+  return cwd;
+}
+
+support::CommandOutcome SampleRuns::Run(const std::string& drive, std::string* trace) {
+  const std::string cwd = FreshDirectory();
+  support::CommandOutcome outcome =
+      support::RunCatconv(cwd, {"--trace", cwd + ".trace", "--drive", "E=" + drive, "E"});
+  if (trace != nullptr) *trace = ReadHostFile(cwd + ".trace");
+  return outcome;
+}
+
 bool BuildImage(const std::string& treePath, ImageKind kind, const std::string& imagePath) {
   // xorriso would add a session to an image that is already there.
   std::error_code ignored;

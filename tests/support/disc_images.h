@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dos/image/image_drive.h"
+#include "support/command_run.h"
 #include "support/temp_dir.h"
 
 namespace image_test {
@@ -31,6 +32,20 @@ class TempFolder : public support::TempDir {
 // Writes the collection the whole runs convert into tree: catalogue names in lower and mixed
 // case on the medium, one in a subdirectory (its list, DIR, is each test's own).
 void WriteSampleCatalogues(const support::TempDir& tree);
+
+// Whole runs of the command on such a collection, each in a fresh current directory in `work`
+// that holds the exemption list (entry 5) and the folder SUB the subdirectory's copy goes to.
+class SampleRuns {
+ public:
+  explicit SampleRuns(const support::TempDir& work) : work_(work) {}
+  std::string FreshDirectory();
+  // A run with drive E on `drive`, traced; its DOS calls into *trace when asked.
+  support::CommandOutcome Run(const std::string& drive, std::string* trace = nullptr);
+
+ private:
+  const support::TempDir& work_;
+  int runs_ = 0;
+};
 
 // Builds an image of the tree at treePath into imagePath; false when xorriso fails.
 bool BuildImage(const std::string& treePath, ImageKind kind, const std::string& imagePath);

@@ -30,15 +30,6 @@ class ImageRuns : public testing::Test {
     image_test::WriteSampleCatalogues(tree_);
   }
 
-  // A fresh current directory: the exemption list and the folder the subdirectory's copy
-  // goes to.
-  std::string FreshDirectory() {
-    const std::string cwd = work_.Path() + "/run" + std::to_string(++runs_);
-    fs::create_directories(cwd + "/SUB");
-    image_test::WriteHostFile(cwd + "/malvorin.dat", "5\r\n");
-    return cwd;
-  }
-
   std::string Image(ImageKind kind) {
     const std::string path = work_.Path() + "/" + image_test::KindName(kind) + ".iso";
     EXPECT_TRUE(image_test::BuildImage(tree_.Path(), kind, path));
@@ -50,7 +41,7 @@ class ImageRuns : public testing::Test {
 
   image_test::TempFolder tree_;
   image_test::TempFolder work_;
-  int runs_ = 0;
+  image_test::SampleRuns runs_{work_};
 };
 
 TEST_F(ImageRuns, EveryKindOfImageConvertsLikeTheFolder) {
@@ -66,7 +57,8 @@ TEST_F(ImageRuns, EveryKindOfImageConvertsLikeTheFolder) {
   };
   for (const Case& c : cases) {
     tree_.Write("DIR", c.list);
-    const Outcome folder = RunCatconv(FreshDirectory(), {"--drive", "E=" + tree_.Path(), "E"});
+    const Outcome folder =
+        RunCatconv(runs_.FreshDirectory(), {"--drive", "E=" + tree_.Path(), "E"});
     EXPECT_EQ(folder.status, c.status) << c.what << "\n" << folder;
     if (c.status == 0) {
       // The whole collection really was converted, not refused the same way twice.
@@ -75,7 +67,8 @@ TEST_F(ImageRuns, EveryKindOfImageConvertsLikeTheFolder) {
                 "1\tE:\\PICS\\A.PCX\r\n5\t\\PICS\\B.PCX\r\n-3\tE:\\PICS\\C.PCX\r\n");
     }
     for (ImageKind kind : kKinds) {
-      const Outcome image = RunCatconv(FreshDirectory(), {"--drive", "E=" + Image(kind), "E"});
+      const Outcome image =
+          RunCatconv(runs_.FreshDirectory(), {"--drive", "E=" + Image(kind), "E"});
       EXPECT_EQ(image, folder) << c.what << " on " << image_test::KindName(kind);
     }
   }
@@ -86,11 +79,11 @@ TEST_F(ImageRuns, ACreateOnTheImageFailsLikeOnAReadOnlyDrive) {
   tree_.Write("DIR", "PICTURES.DIR\r\n");
   tree_.Write("malvorin.dat", "5\r\n");
   const Outcome readOnly =
-      RunCatconv(FreshDirectory(), {"--drive", "C=" + tree_.Path(), "--read-only", "C", "C"});
+      RunCatconv(runs_.FreshDirectory(), {"--drive", "C=" + tree_.Path(), "--read-only", "C", "C"});
   EXPECT_EQ(readOnly.status, 255) << readOnly;
   EXPECT_NE(readOnly.err, "");
   for (ImageKind kind : kKinds) {
-    const Outcome image = RunCatconv(FreshDirectory(), {"--drive", "C=" + Image(kind), "C"});
+    const Outcome image = RunCatconv(runs_.FreshDirectory(), {"--drive", "C=" + Image(kind), "C"});
     EXPECT_EQ(image, readOnly) << image_test::KindName(kind);
   }
 }
@@ -119,13 +112,13 @@ TEST_F(ImageRuns, ACutImageReportsTheReadFaultWhereItMeetsIt) {
     SCOPED_TRACE(path);
     const std::string trace = work_.Path() + "/cut.trace";
     const Outcome cut =
-        RunCatconv(FreshDirectory(), {"--trace", trace, "--drive", "E=" + path, "E"});
+        RunCatconv(runs_.FreshDirectory(), {"--trace", trace, "--drive", "E=" + path, "E"});
     EXPECT_EQ(cut.status, 255) << cut;
     EXPECT_EQ(cut.files.count("PICTURES.DIR"), 1u);
     const int failed = FirstCallWith(image_test::ReadHostFile(trace), "3F00 ", "-> error 30");
     ASSERT_GT(failed, 0) << "no read failed with error 30 " << path;
     const Outcome fault = RunCatconv(
-        FreshDirectory(),
+        runs_.FreshDirectory(),
         {"--fail", "3F00:" + std::to_string(failed) + ":30", "--drive", "E=" + tree_.Path(), "E"});
     EXPECT_EQ(cut, fault) << path;
   }
@@ -140,7 +133,7 @@ TEST_F(ImageRuns, APathThatIsNoMediumIsAUsageError) {
                             "    INDEX 01 00:00:00\r\n");
   for (auto [path, reason] :
        {std::pair{text, "not a readable ISO 9660 image"}, std::pair{sheet, "lost.bin"}}) {
-    const Outcome run = RunCatconv(FreshDirectory(), {"--drive", "E=" + path, "E"});
+    const Outcome run = RunCatconv(runs_.FreshDirectory(), {"--drive", "E=" + path, "E"});
     EXPECT_EQ(run.status, 2) << path;
     EXPECT_EQ(run.err.rfind("catconv: ", 0), 0u) << run.err;
     EXPECT_NE(run.err.find(reason), std::string::npos) << run.err;
@@ -165,7 +158,7 @@ TEST_F(ImageRuns, EveryMediumConvertsLikeTheFolder) {
               "A\\B\\C\\D\\E\\F\\G\\H\\I\\J\\DEEP.DIR\r\n");
   const std::string w = work_.Path();
   auto run = [&](const std::string& drive, std::string& trace) {
-    const std::string cwd = FreshDirectory();
+    const std::string cwd = runs_.FreshDirectory();
     fs::create_directories(cwd + "/" + deep);
     const Outcome outcome =
         RunCatconv(cwd, {"--trace", cwd + ".trace", "--drive", "E=" + drive, "E"});
@@ -220,13 +213,13 @@ TEST_F(ImageRuns, ACompressedCatalogueIsAccessDenied) {
                                    "--zisofs", "/pictures.dir", "--"}));
   const std::string trace = work_.Path() + "/zisofs.trace";
   const Outcome image =
-      RunCatconv(FreshDirectory(), {"--trace", trace, "--drive", "E=" + path, "E"});
+      RunCatconv(runs_.FreshDirectory(), {"--trace", trace, "--drive", "E=" + path, "E"});
   const std::string calls = image_test::ReadHostFile(trace);
   EXPECT_NE(calls.find("open \"E:PICTURES.DIR\" access 20h -> error 5"), std::string::npos);
   const int refused = FirstCallWith(calls, "3D", "PICTURES.DIR");
   ASSERT_GT(refused, 0);
   const Outcome folder = RunCatconv(
-      FreshDirectory(),
+      runs_.FreshDirectory(),
       {"--fail", "3D:" + std::to_string(refused) + ":5", "--drive", "E=" + tree_.Path(), "E"});
   EXPECT_EQ(image, folder);
   EXPECT_EQ(image.files.count("SOUNDS.DIR"), 1u) << image;
@@ -237,7 +230,7 @@ TEST_F(ImageRuns, ACompressedCatalogueIsAccessDenied) {
 TEST_F(ImageRuns, PlainImagesWithoutVersionsConvertLikeTheFolder) {
   tree_.Write("DIR", "PICTURES.DIR\r\nsounds.dir\r\nSUB\\TEXTS.DIR\r\n");
   tree_.Write("Sub/NoExt", "no extension");
-  const Outcome folder = RunCatconv(FreshDirectory(), {"--drive", "E=" + tree_.Path(), "E"});
+  const Outcome folder = RunCatconv(runs_.FreshDirectory(), {"--drive", "E=" + tree_.Path(), "E"});
   ASSERT_EQ(folder.status, 0) << folder;
   const std::string w = work_.Path();
   const std::pair<const char*, std::vector<std::string>> builders[] = {
@@ -253,7 +246,8 @@ TEST_F(ImageRuns, PlainImagesWithoutVersionsConvertLikeTheFolder) {
     const std::string bytes = image_test::ReadHostFile(w + "/n.iso");
     ASSERT_NE(bytes.find("DIR."), std::string::npos) << what;
     ASSERT_EQ(bytes.find("DIR.;1"), std::string::npos) << what;
-    EXPECT_EQ(RunCatconv(FreshDirectory(), {"--drive", "E=" + w + "/n.iso", "E"}), folder) << what;
+    EXPECT_EQ(RunCatconv(runs_.FreshDirectory(), {"--drive", "E=" + w + "/n.iso", "E"}), folder)
+        << what;
     EXPECT_EQ(image_test::Opened(*dos::MakeImageDrive(w + "/n.iso"), {"SUB", "NOEXT"}),
               "no extension")
         << what;
@@ -265,7 +259,7 @@ TEST_F(ImageRuns, PlainImagesWithoutVersionsConvertLikeTheFolder) {
 TEST_F(ImageRuns, TheIso9660Of1999TreeIsRead) {
   tree_.Write("Art-Deco.Dir", "4 \\DECO\\LAMP.PCX\r\n");
   tree_.Write("DIR", "PICTURES.DIR\r\nART-DECO.DIR\r\n");
-  const Outcome folder = RunCatconv(FreshDirectory(), {"--drive", "E=" + tree_.Path(), "E"});
+  const Outcome folder = RunCatconv(runs_.FreshDirectory(), {"--drive", "E=" + tree_.Path(), "E"});
   ASSERT_EQ(folder.status, 0) << folder;
   ASSERT_EQ(folder.files.count("ART-DECO.DIR"), 1u) << folder;
   const std::string image = work_.Path() + "/1999.iso";
@@ -274,11 +268,11 @@ TEST_F(ImageRuns, TheIso9660Of1999TreeIsRead) {
                                    "iso_9660_1999", "-map", tree_.Path(), "/"}));
   // Its plain tree has the name in d-characters only.
   ASSERT_NE(image_test::ReadHostFile(image).find("ART_DECO.DIR"), std::string::npos);
-  EXPECT_EQ(RunCatconv(FreshDirectory(), {"--drive", "E=" + image, "E"}), folder);
+  EXPECT_EQ(RunCatconv(runs_.FreshDirectory(), {"--drive", "E=" + image, "E"}), folder);
   const std::string level4 = work_.Path() + "/level4.iso";
   ASSERT_TRUE(image_test::RunTool(
       {"genisoimage", "-quiet", "-iso-level", "4", "-o", level4, tree_.Path()}));
-  EXPECT_EQ(RunCatconv(FreshDirectory(), {"--drive", "E=" + level4, "E"}), folder);
+  EXPECT_EQ(RunCatconv(runs_.FreshDirectory(), {"--drive", "E=" + level4, "E"}), folder);
 }
 
 // A list of DOS's time names catalogues by the disc's plain ISO 9660 names, which DOS's CD-ROM
@@ -297,7 +291,7 @@ TEST_F(ImageRuns, TheDiscsPlainNamesFindTheirFiles) {
   shortNames.Write("LONGDIRE/INNER.DIR", "9 \\IN\\NER.DAT\r\n");
   shortNames.Write("LONGDIRE/LONGNAME.DIR", "1 \\LONG\\NAME.DAT\r\n");
   const auto fresh = [&] {
-    const std::string cwd = FreshDirectory();
+    const std::string cwd = runs_.FreshDirectory();
     fs::create_directories(cwd + "/LONGDIRE");
     return cwd;
   };
@@ -323,7 +317,7 @@ TEST_F(ImageRuns, AUdfDiscIsAUsageErrorThatSaysSo) {
   if (!image_test::RunTool({"mkudffs", "--media-type=dvd", image, "2000"})) {
     GTEST_SKIP() << "mkudffs is not installed (scripts/install-deps installs udftools)";
   }
-  const Outcome run = RunCatconv(FreshDirectory(), {"--drive", "E=" + image, "E"});
+  const Outcome run = RunCatconv(runs_.FreshDirectory(), {"--drive", "E=" + image, "E"});
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(
       run.err.rfind(

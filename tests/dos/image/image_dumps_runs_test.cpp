@@ -41,25 +41,9 @@ class DumpRuns : public testing::Test {
     ASSERT_TRUE(image_test::BuildImage(tree_.Path(), image_test::ImageKind::kRockRidge, iso_));
   }
 
-  std::string FreshDirectory() {
-    const std::string cwd = work_.Path("run" + std::to_string(++runs_));
-    fs::create_directories(cwd + "/SUB");
-    image_test::WriteHostFile(cwd + "/malvorin.dat", "5\r\n");
-    return cwd;
-  }
-
-  // A run with drive E on `drive`, and its DOS calls.
-  CommandOutcome Run(const std::string& drive, std::string& trace) {
-    const std::string cwd = FreshDirectory();
-    CommandOutcome outcome =
-        RunCatconv(cwd, {"--trace", cwd + ".trace", "--drive", "E=" + drive, "E"});
-    trace = image_test::ReadHostFile(cwd + ".trace");
-    return outcome;
-  }
-
   // A folder of its own holding a copy of the image as `name`, for an archive of it alone.
   std::string Alone(const std::string& name) {
-    const std::string folder = work_.Path("alone" + std::to_string(++runs_));
+    const std::string folder = work_.Path("alone" + std::to_string(++alone_));
     fs::create_directories(folder);
     fs::copy_file(iso_, folder + "/" + name);
     return folder;
@@ -67,12 +51,13 @@ class DumpRuns : public testing::Test {
 
   image_test::TempFolder tree_, work_;
   std::string iso_;
-  int runs_ = 0;
+  image_test::SampleRuns runs_{work_};
+  int alone_ = 0;
 };
 
 TEST_F(DumpRuns, EveryDumpAndArchiveConvertsLikeTheFolder) {
   std::string folderTrace;
-  const CommandOutcome folder = Run(tree_.Path(), folderTrace);
+  const CommandOutcome folder = runs_.Run(tree_.Path(), &folderTrace);
   ASSERT_EQ(folder.status, 0) << folder;
   ASSERT_EQ(folder.files.count("SUB/TEXTS.DIR"), 1u) << folder;
   const std::string w = work_.Path();
@@ -123,7 +108,7 @@ TEST_F(DumpRuns, EveryDumpAndArchiveConvertsLikeTheFolder) {
   media.emplace_back(".tar.xz of a cue sheet and its .bin", w + "/cue.tar.xz");
   for (const auto& [what, path] : media) {
     std::string trace;
-    EXPECT_EQ(Run(path, trace), folder) << what;
+    EXPECT_EQ(runs_.Run(path, &trace), folder) << what;
     EXPECT_TRUE(trace == folderTrace) << what << "\n" << trace;
   }
 }
@@ -148,7 +133,7 @@ TEST_F(DumpRuns, WhatHoldsNoSingleImageIsAUsageErrorSayingWhy) {
       {w + "/text.gz", w + "/text.gz: "},
   };
   for (const auto& [path, reason] : cases) {
-    const CommandOutcome run = RunCatconv(FreshDirectory(), {"--drive", "E=" + path, "E"});
+    const CommandOutcome run = RunCatconv(runs_.FreshDirectory(), {"--drive", "E=" + path, "E"});
     EXPECT_EQ(run.status, 2) << path << "\n" << run;
     EXPECT_EQ(run.err.rfind("catconv: " + reason, 0), 0u) << run.err;
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
@@ -190,7 +175,7 @@ TEST_F(DumpRuns, ASignalWhileUnpackingLeavesNothingBehind) {
   const std::string tmp = work_.Path("tmp");
   fs::create_directories(tmp);
   WriteZerosGz(work_.Path(), work_.Path("big.iso.gz"), 1024);
-  auto run = StartAtTerminal(FreshDirectory(), tmp, work_.Path("big.iso.gz"), 0);
+  auto run = StartAtTerminal(runs_.FreshDirectory(), tmp, work_.Path("big.iso.gz"), 0);
   const std::string shown =
       run->ReadUntil("unpacking big.iso from " + work_.Path("big.iso.gz") + ": ", 30000);
   EXPECT_NE(shown.find("unpacking big.iso from "), std::string::npos) << shown;
@@ -204,7 +189,7 @@ TEST_F(DumpRuns, ATmpdirWithoutRoomIsAUsageError) {
   const std::string tmp = work_.Path("tmp");
   fs::create_directories(tmp);
   WriteZerosGz(work_.Path(), work_.Path("big.iso.gz"), 8);
-  auto run = StartAtTerminal(FreshDirectory(), tmp, work_.Path("big.iso.gz"), 1 << 20);
+  auto run = StartAtTerminal(runs_.FreshDirectory(), tmp, work_.Path("big.iso.gz"), 1 << 20);
   EXPECT_EQ(run->Wait(), 2) << run->Output();
   EXPECT_NE(run->Output().find("catconv: TMPDIR " + tmp + " has no room to unpack big.iso from " +
                                work_.Path("big.iso.gz")),

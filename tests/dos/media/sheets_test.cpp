@@ -26,26 +26,15 @@ class Sheets : public testing::Test {
     tree_.Write("DIR", "PICTURES.DIR\r\nsounds.dir\r\nSUB\\TEXTS.DIR\r\n");
   }
 
-  // The run on drive E, in a fresh current directory, with its trace.
-  CommandOutcome Run(const std::string& drive, std::string* trace = nullptr) {
-    const std::string cwd = work_.Path() + "/run" + std::to_string(++runs_);
-    fs::create_directories(cwd + "/SUB");
-    image_test::WriteHostFile(cwd + "/malvorin.dat", "5\r\n");
-    CommandOutcome outcome =
-        support::RunCatconv(cwd, {"--trace", cwd + ".trace", "--drive", "E=" + drive, "E"});
-    if (trace != nullptr) *trace = image_test::ReadHostFile(cwd + ".trace");
-    return outcome;
-  }
-
   // Every medium against the folder's run: the same status, copies, output and DOS calls.
   void ExpectLikeFolder(const std::string& folder,
                         const std::vector<std::pair<std::string, std::string>>& media) {
     std::string folderTrace;
-    const CommandOutcome expected = Run(folder, &folderTrace);
+    const CommandOutcome expected = runs_.Run(folder, &folderTrace);
     ASSERT_EQ(expected.status, 0) << expected;
     for (const auto& [what, path] : media) {
       std::string trace;
-      EXPECT_EQ(Run(path, &trace), expected) << what;
+      EXPECT_EQ(runs_.Run(path, &trace), expected) << what;
       EXPECT_TRUE(trace == folderTrace) << what << "\n" << trace;
     }
   }
@@ -57,7 +46,7 @@ class Sheets : public testing::Test {
   }
 
   image_test::TempFolder tree_, work_;
-  int runs_ = 0;
+  image_test::SampleRuns runs_{work_};
 };
 
 // An image written without padding ends with its last file's last sector, which a sheet's data
@@ -211,7 +200,7 @@ TEST_F(Sheets, WhatCannotBeReadIsAUsageErrorNamingIt) {
       {w + "/past.cue", "past.cue: track 1 lies outside its file Name (Track 1).bin"},
   };
   for (const auto& [sheet, reason] : cases) {
-    const CommandOutcome run = Run(sheet);
+    const CommandOutcome run = runs_.Run(sheet);
     EXPECT_EQ(run.status, 2) << sheet << "\n" << run;
     EXPECT_EQ(run.err.rfind("catconv: ", 0), 0u) << run.err;
     EXPECT_NE(run.err.find(reason), std::string::npos) << run.err;
