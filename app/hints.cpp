@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string_view>
 
+#include "dos/drives/name_match.h"
 #include "dos/error_or.h"
 
 namespace app {
@@ -16,24 +17,13 @@ constexpr uint8_t kOpen = 0x3D;
 constexpr auto kFileNotFound = static_cast<uint16_t>(dos::DosError::kFileNotFound);
 constexpr auto kPathNotFound = static_cast<uint16_t>(dos::DosError::kPathNotFound);
 
-char Upper(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
 bool IsLetter(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
 // The drive letter a DOS name begins with ("E:DIR"), upper case, or 0.
 char DriveOf(std::string_view name) {
-  return name.size() >= 2 && name[1] == ':' && IsLetter(name[0]) ? Upper(name[0]) : 0;
-}
-
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (Upper(a[i]) != Upper(b[i])) return false;
-  }
-  return true;
+  return name.size() >= 2 && name[1] == ':' && IsLetter(name[0]) ? dos::UpperAscii(name[0]) : 0;
 }
 
 // A word that names something of this machine rather than a drive letter: a path, a file name
@@ -83,7 +73,7 @@ std::optional<std::string> HintFor(const dos::MachineConfig& config, int status,
   if (status == 0 || status == 130) return std::nullopt;
   // malvorin.dat is read before the command tail is looked at: its absence is the first report.
   if (!failed.empty() && failed[0].function == kOpen && failed[0].error == kFileNotFound &&
-      SameIgnoringCase(failed[0].name, "malvorin.dat")) {
+      dos::SameIgnoringAsciiCase(failed[0].name, "malvorin.dat")) {
     return MissingExemptions();
   }
   std::istringstream words(config.commandTail);
