@@ -29,8 +29,12 @@ are matched without regard to the case of A-Z; the first match in byte order
 wins when several differ only in case. No name can reach outside its drive's
 directory ("..", at the top of a drive, is an error). A drive can also be a
 CD: --drive E=collection.iso reads the disc in that file as a read-only
-CD-ROM, without mounting it; so do a .cue sheet (with its .bin), a raw .bin or
-.img, a cdrdao .toc, a Nero .nrg and a CD drive's device (/dev/sr0).
+CD-ROM, without mounting it; so do a .cue sheet (with the files it names), a
+raw .bin or .img, a cdrdao .toc, a Nero .nrg, a CloneCD .ccd or Alcohol .mds
+(with its image beside it), a CD drive's device (/dev/sr0), and a .zip, .7z,
+.tar, .gz, .xz, .bz2 or .zst holding one of these. Of a disc with several
+sessions, the last is read. Names in bytes 128-255 are characters of the DOS
+code page (--codepage).
 
 Options:
 )HELP";
