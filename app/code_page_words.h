@@ -6,7 +6,7 @@
 #include <variant>
 
 #include "app/options.h"
-#include "dos/drives/code_page.h"
+#include "dos/code_page.h"
 
 namespace app {
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "dos/call_record.h"
 #include "dos/machine_config.h"
 
 namespace app {

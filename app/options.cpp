@@ -11,8 +11,8 @@
 
 #include "app/code_page_words.h"
 #include "app/option_table.h"
+#include "dos/code_page.h"
 #include "dos/drive_factory.h"
-#include "dos/drives/code_page.h"
 #include "dos/services/fail_rules.h"
 
 namespace app {

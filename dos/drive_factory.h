@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "dos/drives/code_page.h"
+#include "dos/code_page.h"
 #include "dos/drives/drive.h"
 
 namespace dos {

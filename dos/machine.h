@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "dos/call_record.h"
 #include "dos/conventional_memory.h"
 #include "dos/machine_config.h"
 #include "dos/registers.h"

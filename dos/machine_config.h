@@ -22,22 +22,6 @@ struct FailRule {
   uint16_t code = 5;
 };
 
-// An open (3Dh) or create (3Ch) that failed: the function, the name as the program gave it,
-// and the DOS error code.
-struct FailedName {
-  uint8_t function = 0;
-  std::string name;
-  uint16_t error = 0;
-};
-
-// What a machine records of a run's calls when asked to.
-struct CallRecord {
-  std::vector<FailedName> failedNames;  // the first few opens and creates that failed
-  // The last call before the run's end read a key (01h): the terminal's cursor stands after
-  // the key it echoed, not at the start of a line.
-  bool endedAfterKey = false;
-};
-
 struct MachineConfig {
   // Drive letter (upper case) to host path. Drive C is the current directory unless mapped.
   std::map<char, std::string> drives;
@@ -53,7 +37,7 @@ struct MachineConfig {
   // Whether the machine keeps a record of the run's calls (Machine::Record), for a command that
   // explains what went wrong.
   bool recordCalls = false;
-  // The DOS code page of names and of the console's text (code_page.h).
+  // The DOS code page of names and of the console's text (dos/code_page.h).
   unsigned codePage = 437;
   // The host's terminals take UTF-8 (the locale says so): where handle 1 or 2 is a terminal,
   // the console's text is shown in its characters, and keys typed at one are read as UTF-8.

@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "dos/drives/code_page.h"
+#include "dos/code_page.h"
 
 namespace dos {
 

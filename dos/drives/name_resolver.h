@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "dos/drives/code_page.h"
+#include "dos/code_page.h"
 #include "dos/drives/drive.h"
 #include "dos/error_or.h"
 

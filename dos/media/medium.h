@@ -3,9 +3,9 @@
 // The medium of an image drive: the 2048-byte data sectors of a disc, whatever holds them. One
 // class per kind of holder that needs code of its own: a host file of sectors
 // (sector_file_medium.h: an .iso, or a raw dump found by its sync pattern), a sheet's tracks in
-// their files (sheet_medium.h, read from a cue sheet by cue_sheet.h or a cdrdao .toc by
-// toc_sheet.h) and whatever libcdio reads (cdio_medium.h: Nero .nrg, a CD drive).
-// medium_factory.h picks one for a host path.
+// their files (sheet_medium.h, laid out from a cue sheet by cue_sheet.h, a cdrdao .toc by
+// toc_sheet.h or a Nero image's chunks by nero_medium.h) and a CD drive through libcdio
+// (cdio_medium.h). medium_factory.h picks one for a host path.
 #include <cstdint>
 
 namespace dos {

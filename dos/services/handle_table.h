@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "dos/drives/code_page.h"
+#include "dos/code_page.h"
 #include "dos/drives/open_file.h"
 #include "dos/error_or.h"
 

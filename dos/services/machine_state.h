@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "dos/call_record.h"
+#include "dos/code_page.h"
 #include "dos/conventional_memory.h"
-#include "dos/drives/code_page.h"
 #include "dos/drives/drive.h"
 #include "dos/error_or.h"
 #include "dos/machine_config.h"

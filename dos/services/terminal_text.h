@@ -5,7 +5,7 @@
 // terminal gets this; a file or a pipe gets the program's bytes exactly as written.
 #include <memory>
 
-#include "dos/drives/code_page.h"
+#include "dos/code_page.h"
 #include "dos/drives/open_file.h"
 
 namespace dos {

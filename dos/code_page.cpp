@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "dos/drives/code_page.h"
+#include "dos/code_page.h"
 
 #include <iconv.h>
 #include <locale.h>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A code page's table comes from iconv: its characters, DOS's upper case within the code page,
 // and how a host name reads as a DOS name in it.
-#include "dos/drives/code_page.h"
+#include "dos/code_page.h"
 
 #include <gtest/gtest.h>
 
