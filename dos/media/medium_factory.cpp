@@ -1,12 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "dos/media/medium_factory.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
 #include <stdexcept>
 
 #include "dos/media/archive_unpack.h"
@@ -15,6 +12,7 @@
 #include "dos/media/cue_sheet.h"
 #include "dos/media/file_extension.h"
 #include "dos/media/nero_medium.h"
+#include "dos/media/regular_file.h"
 #include "dos/media/sector_file_medium.h"
 #include "dos/media/toc_sheet.h"
 
@@ -62,16 +60,17 @@ std::unique_ptr<Medium> OpenMedium(const std::string& hostPath) {
   if (HasExtension(hostPath, ".cue")) return OpenCueSheet(hostPath);
   if (HasExtension(hostPath, ".toc")) return OpenTocSheet(hostPath);
   if (CdioMedium::Reads(hostPath)) return std::make_unique<CdioMedium>(hostPath);
-  struct stat st {};
-  if (stat(hostPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-    throw std::invalid_argument(hostPath + ": not a regular file");
   // A CloneCD or Alcohol sheet stands for the image beside it.
-  const std::string path = IsCompanionSheet(hostPath) ? CompanionImage(hostPath) : hostPath;
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    throw std::invalid_argument((path == hostPath ? "" : hostPath + ": its image ") + path + ": " +
-                                std::strerror(errno));
-  }
+  const bool companion = IsCompanionSheet(hostPath);
+  struct stat st {};
+  if (companion && (stat(hostPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode)))
+    throw std::invalid_argument(hostPath + ": not a regular file");
+  const std::string path = companion ? CompanionImage(hostPath) : hostPath;
+  const RegularFile file = OpenRegularFile(path);
+  if (file.fd < 0)
+    throw std::invalid_argument((companion ? hostPath + ": its image " : "") + path + ": " +
+                                file.why);
+  const int fd = file.fd;
   if (IsArchive(fd)) {
     close(fd);
     return OpenArchived(path);

@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "dos/media/sector_file_medium.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
+
+#include "dos/media/regular_file.h"
 
 namespace dos {
 namespace {
@@ -88,9 +89,9 @@ SectorFileMedium::SectorFileMedium(int fd, const std::string& name) : fd_(fd) {
 SectorFileMedium::SectorFileMedium(const std::string& hostPath)
     : SectorFileMedium(
           [&] {
-            const int fd = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
-            if (fd < 0) throw std::invalid_argument(hostPath + ": " + std::strerror(errno));
-            return fd;
+            const RegularFile file = OpenRegularFile(hostPath);
+            if (file.fd < 0) throw std::invalid_argument(hostPath + ": " + file.why);
+            return file.fd;
           }(),
           hostPath) {}
 

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "dos/media/sheet_medium.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
+
+#include "dos/media/regular_file.h"
 
 namespace dos {
 namespace {
@@ -48,28 +49,17 @@ class SheetMedium : public Medium {
   uint32_t sessionStart_;
 };
 
-// Opens the regular file at path for reading, with its size; -1 and why not when it cannot be
-// opened or is no regular file. A FIFO or a device must not hold the open: it is refused after.
-int OpenRegularFile(const std::string& path, uint64_t& size, std::string& why) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  struct stat st {};
-  if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-    size = static_cast<uint64_t>(st.st_size);
-    return fd;
-  }
-  why = fd < 0 ? std::strerror(errno) : "not a regular file";
-  if (fd >= 0) close(fd);
-  return -1;
-}
-
 }  // namespace
 
 std::string ReadSheet(const SheetSource& sheet) {
-  uint64_t size = 0;
-  std::string why;
-  const int fd = sheet.fd >= 0 ? dup(sheet.fd) : OpenRegularFile(sheet.path, size, why);
-  if (fd < 0)
-    throw std::invalid_argument(sheet.path + ": " + (why.empty() ? std::strerror(errno) : why));
+  RegularFile file;
+  if (sheet.fd < 0) {
+    file = OpenRegularFile(sheet.path);
+  } else if ((file.fd = dup(sheet.fd)) < 0) {
+    file.why = std::strerror(errno);
+  }
+  if (file.fd < 0) throw std::invalid_argument(sheet.path + ": " + file.why);
+  const int fd = file.fd;
   std::string text(kMostSheetBytes + 1, '\0');
   text.resize(ReadFileAt(fd, reinterpret_cast<uint8_t*>(text.data()), text.size(), 0));
   close(fd);
@@ -98,22 +88,20 @@ std::unique_ptr<Medium> OpenSheetMedium(const std::string& sheetPath, const Shee
     throw std::invalid_argument(sheetPath + ": " + reason);
   };
   for (const Sheet::File& file : sheet.files) {
-    uint64_t size = 0;
-    std::string why;
-    int fd = -1;
+    RegularFile opened;
     if (file.unpacked >= 0) {
       struct stat st {};
-      fd = fstat(file.unpacked, &st) == 0 ? dup(file.unpacked) : -1;
-      size = static_cast<uint64_t>(st.st_size);
-      if (fd < 0) why = std::strerror(errno);
+      opened.fd = fstat(file.unpacked, &st) == 0 ? dup(file.unpacked) : -1;
+      opened.size = static_cast<uint64_t>(st.st_size);
+      if (opened.fd < 0) opened.why = std::strerror(errno);
     } else if (file.hostPath.empty()) {
-      why = "not in the archive";
+      opened.why = "not in the archive";
     } else {
-      fd = OpenRegularFile(file.hostPath, size, why);
+      opened = OpenRegularFile(file.hostPath);
     }
-    if (fd < 0) fail(file.named + ": " + why);
-    fds.push_back(fd);
-    sizes.push_back(size);
+    if (opened.fd < 0) fail(file.named + ": " + opened.why);
+    fds.push_back(opened.fd);
+    sizes.push_back(opened.size);
   }
   if (sheet.tracks.empty()) fail("no track");
 

@@ -57,7 +57,7 @@ TEST(ImageRefused, WhatIsNoImageIsRefusedWithItsReason) {
   EXPECT_EQ(Refusal(empty), empty + kReadError);
   EXPECT_EQ(Refusal(folder.Path()), folder.Path() + ": not a regular file");
   EXPECT_EQ(Refusal(folder.Path() + "/missing.iso"),
-            folder.Path() + "/missing.iso: not a regular file");
+            folder.Path() + "/missing.iso: No such file or directory");
 }
 
 class DamagedImages : public testing::Test {
