@@ -51,6 +51,18 @@ size_t Utf8Length(uint8_t lead) {
   return 0;
 }
 
+// The least continuation bytes complete every beginning that can be completed at all: each
+// bound of the rule (overlong forms, surrogates, U+10FFFF) is met by the bytes already there.
+bool BeginsUtf8(std::string_view bytes) {
+  if (bytes.empty()) return false;
+  const size_t length = Utf8Length(static_cast<uint8_t>(bytes[0]));
+  if (length == 0 || bytes.size() > length) return false;
+  std::string completed(bytes);
+  completed.resize(length, '\x80');
+  size_t at = 0;
+  return NextUtf8(completed, &at).has_value();
+}
+
 std::string Utf8Of(char32_t c) {
   std::string out;
   if (c < 0x80) {

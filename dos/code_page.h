@@ -20,6 +20,8 @@ namespace dos {
 std::optional<char32_t> NextUtf8(std::string_view text, size_t* at);
 // The number of bytes of the UTF-8 sequence that `lead` begins; 0 for a byte that begins none.
 size_t Utf8Length(uint8_t lead);
+// Whether `bytes` are a UTF-8 character or the beginning of one that more bytes can complete.
+bool BeginsUtf8(std::string_view bytes);
 std::string Utf8Of(char32_t c);
 
 class CodePage {

@@ -20,6 +20,7 @@
 #include "dos/services/fail_rules.h"
 #include "dos/services/handle_table.h"
 #include "dos/services/trace.h"
+#include "dos/services/utf8_keys.h"
 
 namespace dos {
 
@@ -56,6 +57,7 @@ class MachineState {
   std::array<DriveSlot, 26> drives;
   std::unique_ptr<HandleTable> handles;
   TerminalMode terminal;
+  Utf8Keys utf8Keys;  // keys read ahead at a UTF-8 terminal
   Trace trace;
   FailRules failures;
   uint16_t programPrefix = 0;

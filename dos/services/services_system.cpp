@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Functions 01h, 09h, 30h and 4Ch: the console, the version and the end of a run.
+#include <poll.h>
+
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "dos/run_ended.h"
@@ -14,24 +17,21 @@ void ToStandardOutput(MachineState& s, const uint8_t* bytes, uint16_t count) {
   if (Handle* out = s.handles->Get(1)) (void)out->file->Write(bytes, count);
 }
 
-// A key typed at a UTF-8 terminal as a character of several bytes, `lead` the first: its byte
-// of the code page, or one that answers no question (a question mark) when the code page
-// lacks it or the bytes make no character.
-uint8_t KeyOfCharacter(MachineState& s, OpenFile& in, uint8_t lead) {
-  constexpr uint8_t kNoAnswer = '?';
-  std::string bytes(1, static_cast<char>(lead));
-  const size_t length = Utf8Length(lead);
-  if (length < 2) return kNoAnswer;
-  while (bytes.size() < length) {
-    uint8_t next = 0;
-    ErrorOr<uint16_t> n = in.Read(&next, 1);
-    if (n.IsError() || n.Value() != 1) return kNoAnswer;
-    bytes += static_cast<char>(next);
-  }
-  size_t at = 0;
-  const std::optional<char32_t> c = NextUtf8(bytes, &at);
-  if (!c || at != bytes.size()) return kNoAnswer;
-  return s.codePage.ByteOf(*c).value_or(kNoAnswer);
+// The bytes of one character typed come together; a byte that has not come within this
+// time is no part of the key before it.
+constexpr int kFollowingByteMs = 20;
+
+std::optional<uint8_t> ReadByte(OpenFile& in) {
+  uint8_t byte = 0;
+  ErrorOr<uint16_t> n = in.Read(&byte, 1);
+  if (n.IsError() || n.Value() != 1) return std::nullopt;
+  return byte;
+}
+
+std::optional<uint8_t> FollowingByte(OpenFile& in, int fd) {
+  pollfd p{fd, POLLIN, 0};
+  if (poll(&p, 1, kFollowingByteMs) != 1 || (p.revents & POLLIN) == 0) return std::nullopt;
+  return ReadByte(in);
 }
 
 }  // namespace
@@ -45,22 +45,26 @@ uint8_t KeyOfCharacter(MachineState& s, OpenFile& in, uint8_t lead) {
 // no key was pressed, and a device that gives nothing but NUL bytes (/dev/zero) would
 // otherwise have the program, which reads past keys below 32, ask for keys for ever.
 //
-// At a terminal of a UTF-8 locale a character typed is one key, its byte of the code page.
+// At a terminal of a UTF-8 locale a character typed is one key, its byte of the code page
+// (Utf8Keys).
 ErrorOr<uint16_t> DoKeyWithEcho(MachineState& s, Registers& r) {
   uint8_t key = 0;
   bool got = false;
   if (Handle* in = s.handles->Get(0)) {
     const int fd = in->file->HostDescriptor();
     const bool terminal = s.terminal.MakeRaw(fd);
-    if (!stop_signals::WaitForInput(fd)) {
+    const bool utf8 = terminal && s.config.utf8Terminal;
+    if (!(utf8 && s.utf8Keys.Waiting()) && !stop_signals::WaitForInput(fd)) {
       s.terminal.Restore();
       throw RunEnded::BySignal(stop_signals::Recorded());
     }
-    ErrorOr<uint16_t> n = in->file->Read(&key, 1);
-    got = !n.IsError() && n.Value() == 1 && (terminal || key != 0);
-    if (got && key >= 0x80 && terminal && s.config.utf8Terminal) {
-      key = KeyOfCharacter(s, *in->file, key);
-    }
+    OpenFile& file = *in->file;
+    const std::optional<uint8_t> typed = utf8 ? s.utf8Keys.Next(
+                                                    s.codePage, [&] { return ReadByte(file); },
+                                                    [&] { return FollowingByte(file, fd); })
+                                              : ReadByte(file);
+    got = typed.has_value() && (terminal || *typed != 0);
+    key = typed.value_or(0);
     s.terminal.Restore();
   }
   if (!got || key == 0x03) {

@@ -166,6 +166,60 @@ TEST(CodePageRuns, ATerminalThatShowsUtf8GetsTheCodePagesCharacters) {
   EXPECT_EQ(traces[0], traces[1]);
 }
 
+// The keys a run took, from its trace.
+std::string KeysOfTrace(const std::string& trace) {
+  std::string keys;
+  for (size_t at = trace.find("0100 key -> "); at != std::string::npos;
+       at = trace.find("0100 key -> ", at + 1)) {
+    keys += static_cast<char>(std::stoi(trace.substr(at + 12, 2), nullptr, 16));
+  }
+  return keys;
+}
+
+// At a UTF-8 terminal, bytes that make no character are keys of their own, as in the C locale
+// (an 8-bit Meta key sends E9h for Alt-i), and the first byte that cannot go on with them
+// begins the next key; a byte that could begin a character is never held back waiting for
+// more. Each answer follows the erase of the key before it. sends: the writes to the
+// terminal, each after the screen showed `after` of the one before.
+TEST(CodePageRuns, BytesThatMakeNoCharacterAreKeysOfTheirOwnAtAUtf8Terminal) {
+  struct Case {
+    const char* locale;
+    std::vector<std::string> sends;
+    std::string keys;  // as the program got them
+    int status;
+  };
+  for (const Case& c : {
+           Case{"LC_ALL=C", {"\xe9Y"}, "\xe9Y", 0},
+           Case{"LC_ALL=C.UTF-8", {"\xe9Y"}, "\xe9Y", 0},
+           Case{"LC_ALL=C.UTF-8", {"\xe9", "Y"}, "\xe9Y", 0},
+           Case{"LC_ALL=C.UTF-8", {"\xf0\x9f", "Y"}, "\xf0\x9fY", 0},
+           Case{"LC_ALL=C.UTF-8", {"\xe9\xc3\x84N"}, "\xe9\x8eN", 255},
+           Case{"LC_ALL=C.UTF-8", {"\xed\xa0\x80y"}, "\xed\xa0\x80y", 0},
+       }) {
+    SCOPED_TRACE(std::string(c.locale) + " " + ::testing::PrintToString(c.sends));
+    support::TempDir dir;
+    dir.Write("col/DIR", "A.DIR\r\n");
+    dir.Write("col/A.DIR", "1  \\X.TXT\r\n");
+    dir.Write("out/malvorin.dat", "72\r\n");
+    support::PtyChild run({"/usr/bin/env", c.locale, CATCONV_BINARY, "--trace",
+                           dir.Path("trace.txt"), "--drive", "C=" + dir.Path("out"), "--drive",
+                           "E=" + dir.Path("col"), "E"});
+    ASSERT_TRUE(run.WaitForRawMode());
+    for (size_t i = 0; i < c.sends.size(); ++i) {
+      run.Send(c.sends[i]);
+      if (i + 1 < c.sends.size()) {
+        const std::string shown = run.ReadUntil("\b \b", 3000);
+        ASSERT_NE(shown.find("\b \b"), std::string::npos) << "a key held back: " << shown;
+      }
+    }
+    const std::string answer = std::string("\b \b") + c.keys.back();
+    const std::string shown = run.ReadUntil(answer, 3000);
+    ASSERT_NE(shown.find(answer), std::string::npos) << shown;
+    EXPECT_EQ(run.Wait(), c.status) << run.Output();
+    EXPECT_EQ(KeysOfTrace(dir.Read("trace.txt")), c.keys);
+  }
+}
+
 TEST(CodePageRuns, UsageErrors) {
   support::TempDir dir;
   dir.MakeDir("out");

@@ -69,6 +69,34 @@ TEST(CodePage, HostNamesReadAsTextByBytesOrNotAtAll) {
   }
 }
 
+// A key at a UTF-8 terminal waits for the bytes that can still complete a character, and none
+// that cannot: the bounds of the rule are met at the second byte.
+TEST(CodePage, BeginningsOfUtf8AreThoseThatCanBeCompleted) {
+  for (const auto& [bytes, begins] : std::initializer_list<std::pair<std::string, bool>>{
+           {"A", true},
+           {"\xc3", true},
+           {"\xc3\xa9", true},
+           {"\xc3\xa9\x80", false},  // past its end
+           {"\xc3"
+            "A",
+            false},
+           {"\x80", false},
+           {"\xc1", false},      // overlong only
+           {"\xe0\x9f", false},  // overlong
+           {"\xe0\xa0", true},
+           {"\xed\x9f", true},
+           {"\xed\xa0", false},  // a surrogate
+           {"\xf0\x8f", false},  // overlong
+           {"\xf0\x9f\x98", true},
+           {"\xf4\x8f", true},
+           {"\xf4\x90", false},  // beyond U+10FFFF
+           {"\xf5", false},
+       }) {
+    SCOPED_TRACE(testing::PrintToString(bytes));
+    EXPECT_EQ(dos::BeginsUtf8(bytes), begins);
+  }
+}
+
 TEST(CodePage, UnknownAndMultiByteCodePagesAreRefusedNamingTheKnown) {
   EXPECT_EQ(dos::CodePage::Problem(437), std::nullopt);
   const std::optional<std::string> unknown = dos::CodePage::Problem(999);
