@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include <algorithm>
 #include <string>
 #include <string_view>
 
 #include "app/option_table.h"
 #include "app/options.h"
+#include "dos/media/media_kinds.h"
 
 namespace app {
 namespace {
@@ -27,14 +29,12 @@ directory. Drive C is the current drive and is the working directory unless
 --drive C=DIR says otherwise; a letter that no option maps is no drive. Names
 are matched without regard to the case of A-Z; the first match in byte order
 wins when several differ only in case. No name can reach outside its drive's
-directory ("..", at the top of a drive, is an error). A drive can also be a
-CD: --drive E=collection.iso reads the disc in that file as a read-only
-CD-ROM, without mounting it; so do a .cue sheet (with the files it names), a
-raw .bin or .img, a cdrdao .toc, a Nero .nrg, a CloneCD .ccd or Alcohol .mds
-(with its image beside it), a CD drive's device (/dev/sr0), and a .zip, .7z,
-.tar, .gz, .xz, .bz2 or .zst holding one of these. Of a disc with several
-sessions, the last is read. Names in bytes 128-255 are characters of the DOS
-code page (--codepage).
+directory ("..", at the top of a drive, is an error).
+)HELP";
+
+constexpr const char* kAfterMedia =
+    R"HELP(Of a disc with several sessions, the last is read. Names in bytes 128-255 are
+characters of the DOS code page (--codepage).
 
 Options:
 )HELP";
@@ -62,23 +62,18 @@ error 2". A call that fails because of --fail ends in "(--fail)".
 constexpr size_t kDescriptionColumn = 22;
 constexpr size_t kWidth = 78;
 
-// One option's entry: its name (and value) at the left, its description wrapped beside it, or
-// below it when the name leaves no room.
-std::string Entry(const std::string& left, std::string_view text) {
+// `text` wrapped to kWidth after `line`, which it fills to `column`; the lines after it indented
+// by `column`.
+std::string Wrapped(std::string line, size_t column, std::string_view text) {
   std::string out;
-  std::string line = "  " + left;
-  if (line.size() + 2 > kDescriptionColumn) {
-    out = line + "\n";
-    line.clear();
-  }
-  line.resize(kDescriptionColumn, ' ');
+  line.resize(std::max(line.size(), column), ' ');
   bool lineEmpty = true;
   while (!text.empty()) {
     const size_t blank = text.find(' ');
     const std::string_view word = text.substr(0, blank);
     if (!lineEmpty && line.size() + 1 + word.size() > kWidth) {
       out += line + "\n";
-      line = std::string(kDescriptionColumn, ' ');
+      line = std::string(column, ' ');
       lineEmpty = true;
     }
     if (!lineEmpty) line += ' ';
@@ -89,10 +84,55 @@ std::string Entry(const std::string& left, std::string_view text) {
   return out + line + "\n";
 }
 
+// One option's entry: its name (and value) at the left, its description wrapped beside it, or
+// below it when the name leaves no room.
+std::string Entry(const std::string& left, std::string_view text) {
+  const std::string name = "  " + left;
+  if (name.size() + 2 > kDescriptionColumn)
+    return name + "\n" + Wrapped("", kDescriptionColumn, text);
+  return Wrapped(name, kDescriptionColumn, text);
+}
+
+// How the help calls each kind of medium; kinds called alike are listed together.
+std::string_view Called(dos::MediumKind kind) {
+  switch (kind) {
+    case dos::MediumKind::kSectors:
+      return "an image of its sectors";
+    case dos::MediumKind::kNero:
+      return "a Nero image";
+    case dos::MediumKind::kCueSheet:
+    case dos::MediumKind::kTocSheet:
+      return "a sheet with the files it names";
+    case dos::MediumKind::kCompanionSheet:
+      return "a CloneCD or Alcohol sheet with its image beside it";
+    case dos::MediumKind::kArchive:
+    case dos::MediumKind::kCompressed:
+      return "an archive or compressed file holding one of these";
+  }
+  return "";
+}
+
+// The media a drive can be, from the table of their endings.
+std::string Media() {
+  std::string text =
+      "A drive can also be a CD, read-only and without mounting it (--drive E=disc.iso):";
+  std::string_view group;
+  for (const dos::MediumEnding& m : dos::MediumEndings()) {
+    if (Called(m.kind) != group) {
+      text += std::string(group.empty() ? " " : "), ") + std::string(Called(m.kind)) + " (";
+      group = Called(m.kind);
+    } else {
+      text += " ";
+    }
+    text += m.ending;
+  }
+  return Wrapped("", 0, text + "), or a CD drive's device (/dev/sr0).");
+}
+
 }  // namespace
 
 std::string HelpText() {
-  std::string help = kBefore;
+  std::string help = kBefore + Media() + kAfterMedia;
   for (const OptionRow& o : Options()) {
     std::string left = std::string("--") + o.name;
     if (o.shortName != 0) left = std::string("-") + o.shortName + ", " + left;

@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the bash completion from its template, with the lists of options made from the
-// command's table: `completion_lists TEMPLATE OUTPUT`.
+// command's table and the endings of media from the media's: `completion_lists TEMPLATE OUTPUT`.
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
 
 #include "app/option_table.h"
+#include "dos/media/media_kinds.h"
 
 namespace {
 
@@ -29,9 +30,13 @@ int main(int argc, char** argv) {
     options += std::string("--") + o.name + " ";
     if (o.value != nullptr) valued += std::string(valued.empty() ? "" : " ") + "--" + o.name;
   }
+  std::string media;  // a case pattern: *.iso | *.bin | ...
+  for (const dos::MediumEnding& m : dos::MediumEndings())
+    media += std::string(media.empty() ? "" : " | ") + "*" + std::string(m.ending);
   std::string script = text.str();
   Replace(script, "@CATCONV_OPTIONS@", options + "--");
   Replace(script, "@CATCONV_VALUED@", valued);
+  Replace(script, "@CATCONV_MEDIA@", media);
   std::ofstream out(argv[2], std::ios::binary);
   out << script;
   out.close();

@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "dos/media/file_extension.h"
+#include "dos/media/media_kinds.h"
 #include "dos/media/sector_file_medium.h"
 
 namespace dos {
@@ -81,13 +81,8 @@ constexpr Signature kSignatures[] = {
     {257, std::string_view("ustar", 5)},
 };
 
-// The names a disc image goes by; sheets among them describe data files beside them.
-constexpr std::string_view kSheets[] = {".cue", ".toc", ".ccd", ".mds"};
-constexpr std::string_view kImages[] = {".iso", ".bin", ".img", ".nrg", ".mdf", ".raw"};
-
-bool EndsWithAny(std::string_view name, const auto& extensions) {
-  return std::any_of(std::begin(extensions), std::end(extensions),
-                     [&](std::string_view e) { return HasExtension(name, e); });
+bool IsImageName(std::string_view name) {
+  return IsMediumOf(name, {MediumKind::kSectors, MediumKind::kNero});
 }
 
 using ArchivePtr = std::unique_ptr<archive, int (*)(archive*)>;
@@ -259,10 +254,10 @@ UnpackedImage UnpackImage(const std::string& hostPath) {
   // or the one file a compressed file holds, whatever its name.
   std::vector<std::string> images;
   for (const std::string& f : files)
-    if (EndsWithAny(f, kSheets)) images.push_back(f);
+    if (IsSheetName(f)) images.push_back(f);
   if (images.empty()) {
     for (const std::string& f : files)
-      if (EndsWithAny(f, kImages)) images.push_back(f);
+      if (IsImageName(f)) images.push_back(f);
   }
   if (images.empty() && files.size() == 1) images = files;
   if (images.empty()) throw std::invalid_argument(hostPath + ": holds no disc image");
@@ -271,7 +266,7 @@ UnpackedImage UnpackImage(const std::string& hostPath) {
     for (const std::string& i : images) names += (names.empty() ? "" : ", ") + i;
     throw std::invalid_argument(hostPath + ": holds several disc images: " + names);
   }
-  const bool sheet = EndsWithAny(images[0], kSheets);
+  const bool sheet = IsSheetName(images[0]);
   UnpackedImage unpacked;
   unpacked.name = images[0];
   try {
@@ -280,7 +275,7 @@ UnpackedImage UnpackImage(const std::string& hostPath) {
       const std::string name = raw ? unpacked.name : path;
       if (name == unpacked.name && unpacked.fd < 0) {
         unpacked.fd = UnpackEntry(a.get(), entry, hostPath, name);
-      } else if (sheet && !EndsWithAny(name, kSheets) && unpacked.beside.count(name) == 0) {
+      } else if (sheet && !IsSheetName(name) && unpacked.beside.count(name) == 0) {
         unpacked.beside[name] = UnpackEntry(a.get(), entry, hostPath, name);
       }
     });

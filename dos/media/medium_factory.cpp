@@ -8,9 +8,8 @@
 
 #include "dos/media/archive_unpack.h"
 #include "dos/media/cdio_medium.h"
-#include "dos/media/companion_image.h"
 #include "dos/media/cue_sheet.h"
-#include "dos/media/file_extension.h"
+#include "dos/media/media_kinds.h"
 #include "dos/media/nero_medium.h"
 #include "dos/media/regular_file.h"
 #include "dos/media/sector_file_medium.h"
@@ -40,14 +39,14 @@ std::unique_ptr<Medium> OpenArchived(const std::string& hostPath) {
   sheet.entry = image.name;
   sheet.fd = image.fd;
   sheet.beside = &image.beside;
-  if (HasExtension(image.name, ".cue")) return OpenCueSheet(sheet);
-  if (HasExtension(image.name, ".toc")) return OpenTocSheet(sheet);
-  if (IsCompanionSheet(image.name)) {
-    const auto data = image.beside.find(CompanionImage(image.name));
-    if (data == image.beside.end()) {
-      throw std::invalid_argument(sheet.path + ": its image " + CompanionImage(image.name) +
+  if (IsMediumOf(image.name, {MediumKind::kCueSheet})) return OpenCueSheet(sheet);
+  if (IsMediumOf(image.name, {MediumKind::kTocSheet})) return OpenTocSheet(sheet);
+  if (IsMediumOf(image.name, {MediumKind::kCompanionSheet})) {
+    const std::string companion = CompanionFiles(image.name).front();
+    const auto data = image.beside.find(companion);
+    if (data == image.beside.end())
+      throw std::invalid_argument(sheet.path + ": its image " + companion +
                                   " is not in the archive");
-    }
     return OpenImageFile(dup(data->second), hostPath + ": " + data->first);
   }
   return OpenImageFile(dup(image.fd), sheet.path);
@@ -57,15 +56,15 @@ std::unique_ptr<Medium> OpenArchived(const std::string& hostPath) {
 
 std::unique_ptr<Medium> OpenMedium(const std::string& hostPath) {
   // Sheets are told by their names, as the tools that write them name them.
-  if (HasExtension(hostPath, ".cue")) return OpenCueSheet(hostPath);
-  if (HasExtension(hostPath, ".toc")) return OpenTocSheet(hostPath);
+  if (IsMediumOf(hostPath, {MediumKind::kCueSheet})) return OpenCueSheet(hostPath);
+  if (IsMediumOf(hostPath, {MediumKind::kTocSheet})) return OpenTocSheet(hostPath);
   if (CdioMedium::Reads(hostPath)) return std::make_unique<CdioMedium>(hostPath);
   // A CloneCD or Alcohol sheet stands for the image beside it.
-  const bool companion = IsCompanionSheet(hostPath);
+  const bool companion = IsMediumOf(hostPath, {MediumKind::kCompanionSheet});
   struct stat st {};
   if (companion && (stat(hostPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode)))
     throw std::invalid_argument(hostPath + ": not a regular file");
-  const std::string path = companion ? CompanionImage(hostPath) : hostPath;
+  const std::string path = companion ? CompanionFiles(hostPath).front() : hostPath;
   const RegularFile file = OpenRegularFile(path);
   if (file.fd < 0)
     throw std::invalid_argument((companion ? hostPath + ": its image " : "") + path + ": " +

@@ -4,6 +4,8 @@
 // it leaves in COMPREPLY (and asks of compopt) compared.
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include "dist/documents.h"
 #include "support/temp_dir.h"
 
@@ -65,6 +67,27 @@ TEST_F(Completion, OptionsAreThoseOfHelp) {
     SCOPED_TRACE(name);
     EXPECT_EQ(Complete("catconv " + name + " 64 --h"), "--help ");
   }
+}
+
+// A file named with any ending --help names as a medium is offered as one, in either case.
+TEST_F(Completion, OffersEveryMediumHelpNames) {
+  const std::string help = dist::Shell("'" CATCONV_BINARY "' --help").output;
+  const std::regex ending(R"([\s(](\.[a-z0-9]+)\b)");
+  std::set<std::string> endings;
+  for (std::sregex_iterator m(help.begin(), help.end(), ending), end; m != end; ++m)
+    endings.insert((*m)[1]);
+  ASSERT_GE(endings.size(), 10u) << help;
+  std::string lower, upper;
+  for (const std::string& e : endings) {
+    std::string upperEnding = e;
+    for (char& c : upperEnding) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    dir.Write("work/shelf/m" + e, "");
+    dir.Write("work/shelf/n" + upperEnding, "");
+    lower += "shelf/m" + e + " ";
+    upper += "shelf/n" + upperEnding + " ";
+  }
+  dir.Write("work/shelf/notes.txt", "");
+  EXPECT_EQ(Complete("catconv --drive E=shelf/"), "-o filenames " + lower + upper);
 }
 
 TEST_F(Completion, Offers) {
