@@ -112,11 +112,15 @@ ParseResult ParseReports(std::string_view text, bool questions) {
       pos += kQuestion.size();
       r.asked = true;
       while (text.substr(pos, 3) == "\b \b") pos += 3;
-      if (text.substr(pos, 2) == kCrLf) {
+      // After a no, the closing of every file may still report, and that report begins with
+      // CR LF as a yes does: a yes's CR LF is followed by the end or by the next CR LF.
+      const bool yes = text.substr(pos, 2) == kCrLf &&
+                       (pos + 2 == text.size() || text.substr(pos + 2, 2) == kCrLf);
+      if (yes) {
         pos += 2;
         r.continued = true;
-      } else if (pos != text.size()) {
-        return fail("question neither answered yes nor last");
+      } else if (pos != text.size() && text.substr(pos, 2) != kCrLf) {
+        return fail("question neither answered nor last");
       }
     }
     result.reports.push_back(r);

@@ -27,8 +27,9 @@ struct ParseResult {
 };
 
 // questions: the question may follow a report. Keys that are no answer are erased with BS,
-// blank, BS; a yes is followed by CR LF; a no, or the break of an input that ended, ends the
-// text there. Without questions, anything but reports is an error.
+// blank, BS; a yes is followed by CR LF; a no is followed by the end or by a report that the
+// closing of the files raised; the break of an input that ended ends the text there. Without
+// questions, anything but reports is an error.
 ParseResult ParseReports(std::string_view text, bool questions = false);
 
 }  // namespace faults
