@@ -1,13 +1,37 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "dos/drives/name_match.h"
 
+#include <utf8proc.h>
+
 #include <algorithm>
+#include <cstdlib>
 
 namespace dos {
+namespace {
+
+// The name with each letter and its combining marks as one character where Unicode has one;
+// the name itself where it is no UTF-8.
+std::string Composed(std::string_view host) {
+  utf8proc_uint8_t* composed = nullptr;
+  const utf8proc_ssize_t length =
+      utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(host.data()),
+                   static_cast<utf8proc_ssize_t>(host.size()), &composed,
+                   static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPOSE));
+  if (length < 0) return std::string(host);
+  std::string out(reinterpret_cast<const char*>(composed), static_cast<size_t>(length));
+  std::free(composed);
+  return out;
+}
+
+}  // namespace
 
 std::optional<NameKey> KeyOfHostName(const CodePage& codePage, std::string_view host) {
   NameKey key;
-  const CodePage::NameForm form = codePage.DosNameOf(host, &key.dos);
+  // A Mac spells Ä as A and a combining diaeresis, which no code page has: names are read
+  // composed. ASCII names have nothing to compose.
+  const CodePage::NameForm form =
+      IsAscii(host) ? codePage.DosNameOf(host, &key.dos)
+                    : codePage.DosNameOf(Composed(host), &key.dos);
   if (form == CodePage::NameForm::kNone) return std::nullopt;
   key.bytes = form == CodePage::NameForm::kBytes;
   key.folded = key.bytes ? UpperAscii(key.dos) : codePage.Upper(key.dos);

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // How a DOS name part compares with a host name. A host name that is UTF-8 is compared as
-// its characters in the code page, without regard to case: A-Z match a-z, and each letter of
-// the code page matches its other case there. A host name that is not UTF-8 is compared by its
-// bytes: A-Z match a-z, bytes 128-255 only themselves. A host name with a character the code
-// page lacks matches nothing. A part that ends in a full stop is the part without it. The one
+// its characters in the code page, composed (NFC: A and a combining diaeresis are Ä), without
+// regard to case: A-Z match a-z, and each letter of the code page matches its other case
+// there. A host name that is not UTF-8 is compared by its bytes: A-Z match a-z, bytes 128-255
+// only themselves. A host name with a character the code page lacks matches nothing. A part that ends in a full stop is the part without it. The one
 // statement of that rule, for every kind of drive and every index of names.
 #include <cstddef>
 #include <cstdint>

@@ -31,47 +31,48 @@ bool BuildUtf8Image(const std::string& tree, const std::string& kind, const std:
 
 // The list names, in code page 437, a catalogue and catalogues in subdirectories whose host
 // names are UTF-8 in the other case: M(Ä)RCHEN.DIR is märchen.dir, (ö)L is ÖL, STRA(ß)E is
-// straße, (ü)BER is ÜBER and (É)T(É) été. The copies' subdirectories are in lower case.
+// straße, (ü)BER is ÜBER and (É)T(É) été. The copies' subdirectories are in lower case. Names
+// copied from a Mac are decomposed, each accented letter a letter and its combining mark:
+// they match as the composed ones do, on the collection's drive and on the current one.
 TEST(CodePageRuns, NamesOfTheCodePageFindUtf8NamesOnFoldersAndImages) {
-  for (const std::string medium : {"folder", "Joliet", "RockRidge"}) {
-    SCOPED_TRACE(medium);
-    if (medium != "folder" && !image_test::HaveXorriso()) GTEST_SKIP() << image_test::kNoXorriso;
-    support::TempDir dir;
-    dir.Write("col/DIR",
-              "M\x8eRCHEN.DIR\r\n\x94L\\STRA\xe1"
-              "E.DIR\r\n\x81"
-              "BER\\\x90T\x90.DIR\r\n");
-    dir.Write("col/m\xc3\xa4rchen.dir", "1  \\A.TXT\r\n");
-    dir.Write(
-        "col/\xc3\x96L/stra\xc3\x9f"
-        "e.dir",
-        "2  \\\x94L\\B.TXT\r\n");
-    dir.Write(
-        "col/\xc3\x9c"
-        "BER/\xc3\xa9t\xc3\xa9.dir",
-        "3  \\C.TXT\r\n");
-    dir.Write("out/malvorin.dat", "");
-    dir.MakeDir("out/\xc3\xb6l");
-    dir.MakeDir(
-        "out/\xc3\xbc"
-        "ber");
-    std::string drive = dir.Path("col");
-    if (medium != "folder") {
-      drive = dir.Path("col.iso");
-      ASSERT_TRUE(BuildUtf8Image(dir.Path("col"), medium, drive));
+  struct Form {
+    const char* what;
+    std::string a, o, O, u, U, e;  // ä ö Ö ü Ü é
+  };
+  const Form forms[] = {
+      {"composed", "\xc3\xa4", "\xc3\xb6", "\xc3\x96", "\xc3\xbc", "\xc3\x9c", "\xc3\xa9"},
+      {"decomposed", "a\xcc\x88", "o\xcc\x88", "O\xcc\x88", "u\xcc\x88", "U\xcc\x88", "e\xcc\x81"},
+  };
+  for (const Form& f : forms) {
+    for (const std::string medium : {"folder", "Joliet", "RockRidge"}) {
+      SCOPED_TRACE(medium + " " + f.what);
+      if (medium != "folder" && !image_test::HaveXorriso()) GTEST_SKIP() << image_test::kNoXorriso;
+      support::TempDir dir;
+      dir.Write("col/DIR",
+                "M\x8eRCHEN.DIR\r\n\x94L\\STRA\xe1"
+                "E.DIR\r\n\x81"
+                "BER\\\x90T\x90.DIR\r\n");
+      dir.Write("col/m" + f.a + "rchen.dir", "1  \\A.TXT\r\n");
+      dir.Write("col/" + f.O + "L/stra\xc3\x9f" + "e.dir", "2  \\\x94L\\B.TXT\r\n");
+      dir.Write("col/" + f.U + "BER/" + f.e + "t" + f.e + ".dir", "3  \\C.TXT\r\n");
+      dir.Write("out/malvorin.dat", "");
+      dir.MakeDir("out/" + f.o + "l");
+      dir.MakeDir("out/" + f.u + "ber");
+      std::string drive = dir.Path("col");
+      if (medium != "folder") {
+        drive = dir.Path("col.iso");
+        ASSERT_TRUE(BuildUtf8Image(dir.Path("col"), medium, drive));
+      }
+      const support::CommandOutcome r = RunIn(dir, drive);
+      EXPECT_EQ(r.status, 0) << r.err;
+      // The catalogues' bytes are copied as they are: the ö (94h) of a path stays a byte. New
+      // names are composed, as DOS's characters are.
+      EXPECT_EQ(r.files, (std::map<std::string, std::string>{
+                             {"malvorin.dat", ""},
+                             {"M\xc3\x84RCHEN.DIR", "1\tE:\\A.TXT\r\n"},
+                             {f.o + "l/STRA\xc3\x9f" + "E.DIR", "2\tE:\\\x94L\\B.TXT\r\n"},
+                             {f.u + "ber/\xc3\x89T\xc3\x89.DIR", "3\tE:\\C.TXT\r\n"}}));
     }
-    const support::CommandOutcome r = RunIn(dir, drive);
-    EXPECT_EQ(r.status, 0) << r.err;
-    // The catalogues' bytes are copied as they are: the ö (94h) of a path stays a byte.
-    EXPECT_EQ(r.files,
-              (std::map<std::string, std::string>{{"malvorin.dat", ""},
-                                                  {"M\xc3\x84RCHEN.DIR", "1\tE:\\A.TXT\r\n"},
-                                                  {"\xc3\xb6l/STRA\xc3\x9f"
-                                                   "E.DIR",
-                                                   "2\tE:\\\x94L\\B.TXT\r\n"},
-                                                  {"\xc3\xbc"
-                                                   "ber/\xc3\x89T\xc3\x89.DIR",
-                                                   "3\tE:\\C.TXT\r\n"}}));
   }
 }
 
