@@ -2,6 +2,7 @@
 #include "dos/image/plain_names.h"
 
 #include <algorithm>
+#include <tuple>
 
 namespace dos {
 
@@ -44,38 +45,61 @@ std::optional<std::string> PlainNames::PlainPathOf(const std::string& directory)
   ErrorOr<const IsoDirectory*> plain =
       plainParent ? fileSystem_.ListPlain(*plainParent) : DosError::kReadFault;
   if (!plain.IsError()) {
-    for (const IsoEntry& candidate : plain.Value()->entries) {
-      const std::string path = IsoFileSystem::PathOf(*plainParent, candidate);
-      if (candidate.isDirectory && SameDirectory(directory, path)) {
-        found = path;
-        break;
-      }
-    }
+    const IsoEntry* same = Chosen(plain.Value()->entries, [&](const IsoEntry& candidate) {
+      return Compare(directory, IsoFileSystem::PathOf(*plainParent, candidate));
+    });
+    if (same != nullptr) found = IsoFileSystem::PathOf(*plainParent, *same);
   }
   plainPaths_.emplace(directory, found);
   return found;
 }
 
-bool PlainNames::SameDirectory(const std::string& path, const std::string& plainPath) {
+const IsoEntry* PlainNames::Chosen(const std::vector<IsoEntry>& candidates,
+                                   const std::function<Likeness(const IsoEntry&)>& compare) {
+  const IsoEntry* alike = nullptr;
+  int alikes = 0;
+  for (const IsoEntry& candidate : candidates) {
+    if (!candidate.isDirectory) continue;
+    const Likeness likeness = compare(candidate);
+    if (likeness == Likeness::kSame) return &candidate;
+    if (likeness == Likeness::kAlike && alikes++ == 0) alike = &candidate;
+  }
+  return alikes == 1 ? alike : nullptr;
+}
+
+PlainNames::Likeness PlainNames::Compare(const std::string& path, const std::string& plainPath) {
   ErrorOr<const IsoDirectory*> listed = fileSystem_.List(path);
   ErrorOr<const IsoDirectory*> plain = fileSystem_.ListPlain(plainPath);
-  if (listed.IsError() || plain.IsError()) return false;
+  if (listed.IsError() || plain.IsError()) return Likeness::kOther;
   if (SharedRecords()) {
     return listed.Value()->firstSector >= 0 &&
-           listed.Value()->firstSector == plain.Value()->firstSector;
+                   listed.Value()->firstSector == plain.Value()->firstSector
+               ? Likeness::kSame
+               : Likeness::kOther;
   }
   // The first file of the plain directory that has bytes, found in the other by where they lie.
   for (const IsoEntry& file : plain.Value()->entries) {
     if (file.isDirectory || file.size == 0) continue;
     const int64_t sector = fileSystem_.FirstSector(file);
-    if (sector < 0) return false;
+    if (sector < 0) return Likeness::kOther;
     for (const IsoEntry& entry : listed.Value()->entries) {
       if (!entry.isDirectory && entry.size == file.size && fileSystem_.FirstSector(entry) == sector)
-        return true;
+        return Likeness::kSame;
     }
-    return false;
+    return Likeness::kOther;
   }
-  return false;
+  // Nothing but empty files and directories: alike when the other holds as many of each and
+  // no bytes either.
+  const auto shape = [](const IsoDirectory& d) {
+    size_t files = 0, directories = 0;
+    bool bytes = false;
+    for (const IsoEntry& e : d.entries) {
+      (e.isDirectory ? directories : files) += 1;
+      bytes = bytes || (!e.isDirectory && e.size > 0);
+    }
+    return std::tuple{files, directories, bytes};
+  };
+  return shape(*listed.Value()) == shape(*plain.Value()) ? Likeness::kAlike : Likeness::kOther;
 }
 
 const IsoEntry* PlainNames::Counterpart(const std::string& directory,
@@ -85,11 +109,9 @@ const IsoEntry* PlainNames::Counterpart(const std::string& directory,
   const IsoDirectory& listed = *found.Value();
   if (plain.isDirectory) {
     const std::string plainPath = IsoFileSystem::PathOf(plainDirectory, plain);
-    for (const IsoEntry& entry : listed.entries) {
-      if (entry.isDirectory && SameDirectory(IsoFileSystem::PathOf(directory, entry), plainPath))
-        return &entry;
-    }
-    return nullptr;
+    return Chosen(listed.entries, [&](const IsoEntry& entry) {
+      return Compare(IsoFileSystem::PathOf(directory, entry), plainPath);
+    });
   }
   auto made = bySize_.find(directory);
   if (made == bySize_.end()) {
@@ -100,8 +122,16 @@ const IsoEntry* PlainNames::Counterpart(const std::string& directory,
     made = bySize_.emplace(directory, std::move(bySize)).first;
   }
   const auto [first, last] = made->second.equal_range(plain.size);
-  // An empty file has no sector to be known by: it is the other tree's empty file when each
-  // directory holds one alone.
+  // An empty file has no sector to be known by. Where the trees have directories of their own
+  // (Joliet, ISO 9660:1999), every plain entry is an entry of the other and empty files read
+  // alike: any empty file of the directory serves, the first listed. Where Rock Ridge shares the
+  // plain records, an empty plain file may be a link or a device: it is the other tree's empty
+  // file only when each directory holds one alone.
+  if (plain.size == 0 && first != last && !SharedRecords()) {
+    uint32_t at = first->second;
+    for (auto it = first; it != last; ++it) at = std::min(at, it->second);
+    return &listed.entries[at];
+  }
   if (plain.size == 0) {
     ErrorOr<const IsoDirectory*> plainListed = fileSystem_.ListPlain(plainDirectory);
     if (plainListed.IsError() || std::distance(first, last) != 1) return nullptr;

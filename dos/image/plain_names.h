@@ -10,6 +10,7 @@
 // the same first file. A plain entry that is no entry of the tree read (a Rock Ridge link or
 // device) leads nowhere.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -34,10 +35,18 @@ class PlainNames {
   // The entries of a directory of the tree read by size, made once per directory.
   using BySize = std::unordered_multimap<uint32_t, uint32_t>;
 
+  // How a directory of the tree read compares with one of the plain tree: the same, told by
+  // where their records or files lie; alike, where no file tells (nothing but empty files in
+  // either, as many of each kind); or another.
+  enum class Likeness : uint8_t { kOther, kAlike, kSame };
+
   std::optional<std::string> PlainPathOf(const std::string& directory);
   const IsoEntry* Counterpart(const std::string& directory, const std::string& plainDirectory,
                               const IsoEntry& plain);
-  bool SameDirectory(const std::string& path, const std::string& plainPath);
+  Likeness Compare(const std::string& path, const std::string& plainPath);
+  // The directory among candidates that is the same, else the one alike when it is the only one.
+  static const IsoEntry* Chosen(const std::vector<IsoEntry>& candidates,
+                                const std::function<Likeness(const IsoEntry&)>& compare);
   bool SharedRecords();
 
   IsoFileSystem& fileSystem_;

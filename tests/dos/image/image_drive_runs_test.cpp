@@ -311,6 +311,38 @@ TEST_F(ImageRuns, TheDiscsPlainNamesFindTheirFiles) {
   }
 }
 
+// Empty files have no sector to be told apart by: a catalogue beside them on a Joliet disc is
+// still found by its plain name, and so is an empty one, and one in a directory that holds
+// nothing but empty files.
+TEST_F(ImageRuns, CataloguesBesideEmptyFilesAreFoundByTheirPlainNames) {
+  const std::string list = "LONGCATA.DIR\r\nEMPTYCAT.DIR\r\nLONGDIRE\\EMPTYONE.DIR\r\n";
+  const std::string catalogue = "3 \\LONG\\ONE.DAT\r\n";
+  tree_.Write("DIR", list);
+  tree_.Write("LongCatalogue.Dir", catalogue);
+  image_test::TempFolder shortNames;
+  shortNames.Write("DIR", list);
+  shortNames.Write("LONGCATA.DIR", catalogue);
+  for (const char* empty : {"EmptyCatalogue.Dir", "Empty1.txt", "Empty2.txt",
+                            "LongDirectory/EmptyOne.Dir", "LongDirectory/EmptyTwo.txt"}) {
+    tree_.Write(empty, "");
+  }
+  shortNames.Write("EMPTYCAT.DIR", "");
+  shortNames.Write("LONGDIRE/EMPTYONE.DIR", "");
+  const auto fresh = [&] {
+    const std::string cwd = runs_.FreshDirectory();
+    fs::create_directories(cwd + "/LONGDIRE");
+    return cwd;
+  };
+  const Outcome folder = RunCatconv(fresh(), {"--drive", "E=" + shortNames.Path(), "E"});
+  ASSERT_EQ(folder.status, 0) << folder;
+  ASSERT_EQ(folder.files.count("LONGDIRE/EMPTYONE.DIR"), 1u) << folder;
+  const std::string image = work_.Path() + "/joliet.iso";
+  ASSERT_TRUE(image_test::RunTool({"xorriso", "-report_about", "SORRY", "-outdev", image,
+                                   "-rockridge", "off", "-joliet", "on", "-compliance",
+                                   "iso_9660_level=1", "-map", tree_.Path(), "/"}));
+  EXPECT_EQ(RunCatconv(fresh(), {"--drive", "E=" + image, "E"}), folder);
+}
+
 // A disc with UDF alone (a DVD) is refused by name: UDF is not read.
 TEST_F(ImageRuns, AUdfDiscIsAUsageErrorThatSaysSo) {
   const std::string image = work_.Path() + "/dvd.udf";
