@@ -7,6 +7,9 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <optional>
+#include <set>
 #include <stdexcept>
 #include <vector>
 
@@ -30,23 +33,71 @@ void UpperCase(std::string& text, size_t from, size_t to) {
     text[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[i])));
 }
 
-// The sheet as libcue takes it, and the session of each of its tracks. libcue knows its
-// keywords in capitals only and takes a byte order mark for characters it does not know, while
-// writers of sheets differ in both; so the copy has no byte order mark and its keywords (a
-// line's first word, a FILE line's type, a TRACK line's mode) in capitals, and is otherwise
-// the sheet: flags it does not know it passes over. libcue keeps no REM SESSION, so the
-// sessions are taken here.
-struct Normalised {
-  std::string text;
-  std::vector<int> sessions;  // one a TRACK line
+// A number of one or two digits from 1 to 99, as a sheet numbers its tracks and sessions; 0
+// for anything else.
+int SmallNumber(const std::string& word) {
+  if (word.empty() || word.size() > 2) return 0;
+  int n = 0;
+  for (char c : word) {
+    if (c < '0' || c > '9') return 0;
+    n = n * 10 + (c - '0');
+  }
+  return n;
+}
+
+// A time MM:SS:FF in sectors; -1 for anything else.
+long Frames(const std::string& word) {
+  long parts[3] = {};
+  int n = 0;
+  size_t digits = 0;
+  for (char c : word) {
+    if (c == ':' && digits > 0 && n < 2) {
+      ++n;
+      digits = 0;
+    } else if (c >= '0' && c <= '9' && digits < 4) {
+      parts[n] = parts[n] * 10 + (c - '0');
+      ++digits;
+    } else {
+      return -1;
+    }
+  }
+  if (n != 2 || digits == 0 || parts[1] >= 60 || parts[2] >= 75) return -1;
+  return (parts[0] * 60 + parts[1]) * 75 + parts[2];
+}
+
+// What the sheet says of a track beside what libcue keeps: its session, and the gaps before it
+// that its REM lines give when it opens a session (archival dumpers write them where a disc's
+// lead-out, lead-in or pregap differs from the standard).
+struct TrackNotes {
+  int session = 1;
+  std::optional<uint64_t> leadOut, leadIn, pregap;
 };
 
-Normalised Normalise(std::string sheet) {
+// The sheet as libcue takes it, and the notes of each of its tracks. libcue knows its keywords
+// in capitals only, takes a byte order mark for characters it does not know and a last line
+// without its line end for a syntax error, while writers of sheets differ in all three; so the
+// copy has no byte order mark, its keywords (a line's first word, a FILE line's type, a TRACK
+// line's mode) in capitals and a line end at its end, and is otherwise the sheet: flags it does
+// not know it passes over. libcue keeps no REM SESSION and no gaps, so those are taken here,
+// and the track numbers it does not check.
+struct Normalised {
+  std::string text;
+  std::vector<TrackNotes> tracks;  // one a TRACK line
+};
+
+Normalised Normalise(std::string sheet, const std::function<void(const std::string&)>& fail) {
   Normalised n;
   if (sheet.compare(0, 3, "\xEF\xBB\xBF") == 0) sheet.erase(0, 3);
-  int session = 1;
+  if (!sheet.empty() && sheet.back() != '\n') sheet += "\r\n";
+  TrackNotes next;
+  std::set<int> numbers;
+  int lineNumber = 0;
   size_t line = 0;
   while (line < sheet.size()) {
+    ++lineNumber;
+    auto refuse = [&](const std::string& why) {
+      fail("not a readable cue sheet (line " + std::to_string(lineNumber) + ": " + why + ")");
+    };
     size_t end = sheet.find('\n', line);
     if (end == std::string::npos) end = sheet.size();
     // The line's words, up to the first quoted one.
@@ -74,11 +125,26 @@ Normalised Normalise(std::string sheet) {
         UpperCase(sheet, words.back().first, words.back().second);
       } else if (keyword == "TRACK") {
         if (words.size() >= 3) UpperCase(sheet, words[2].first, words[2].second);
-        n.sessions.push_back(session);
+        const std::string number = words.size() >= 2 ? word(1) : "";
+        if (SmallNumber(number) == 0) refuse("track number " + number);
+        if (!numbers.insert(SmallNumber(number)).second) refuse("track " + number + " twice");
+        n.tracks.push_back(next);
+        const int session = next.session;
+        next = TrackNotes{};
+        next.session = session;
       } else if (keyword == "REM" && words.size() >= 3) {
         std::string what = word(1);
         UpperCase(what, 0, what.size());
-        if (what == "SESSION") session = std::atoi(word(2).c_str());
+        if (what == "SESSION") {
+          next.session = SmallNumber(word(2));
+          if (next.session == 0) refuse("session number " + word(2));
+        } else if (what == "LEAD-OUT" || what == "LEAD-IN" || what == "PREGAP") {
+          const long frames = Frames(word(2));
+          if (frames < 0 || frames > kMostFrames) refuse("bad time " + word(2) + " for " + what);
+          (what == "LEAD-OUT"  ? next.leadOut
+           : what == "LEAD-IN" ? next.leadIn
+                               : next.pregap) = static_cast<uint64_t>(frames);
+        }
       }
     }
     line = end + 1;
@@ -149,14 +215,14 @@ std::unique_ptr<Medium> OpenCueSheet(const SheetSource& source) {
   };
   std::string bytes = ReadSheet(source);
   if (bytes.find('\0') != std::string::npos) fail("not a cue sheet (it holds a NUL byte)");
-  const Normalised normalised = Normalise(std::move(bytes));
+  const Normalised normalised = Normalise(std::move(bytes), fail);
 
   std::string report;
   Cd* cd = Parse(normalised.text, report);
   if (cd == nullptr) fail("not a readable cue sheet (libcue: " + report + ")");
   const std::unique_ptr<Cd, void (*)(Cd*)> held(cd, cd_delete);
   const int tracks = cd_get_ntrack(cd);
-  if (tracks <= 0 || static_cast<size_t>(tracks) != normalised.sessions.size())
+  if (tracks <= 0 || static_cast<size_t>(tracks) != normalised.tracks.size())
     fail("not a readable cue sheet (libcue: its tracks cannot be read)");
 
   Sheet sheet;
@@ -171,7 +237,11 @@ std::unique_ptr<Medium> OpenCueSheet(const SheetSource& source) {
     if (name == nullptr) fail("track " + std::to_string(i) + " has no FILE");
     SheetTrack t;
     t.data = LayoutOf(track_get_mode(track), t.layout);
-    t.session = normalised.sessions[static_cast<size_t>(i - 1)];
+    const TrackNotes& notes = normalised.tracks[static_cast<size_t>(i - 1)];
+    t.session = notes.session;
+    t.leadOut = notes.leadOut;
+    t.leadIn = notes.leadIn;
+    t.sessionPregap = notes.pregap;
     if (sheet.files.empty() || sheet.files.back().named != name) {
       sheet.files.push_back(SheetFile(source, name));
       frame = 0;

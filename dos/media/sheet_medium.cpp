@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "dos/media/sheet_medium.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -68,8 +69,49 @@ std::string ReadSheet(const SheetSource& sheet) {
   return text;
 }
 
+namespace {
+
+// Equal but for the case of ASCII letters, whatever the locale.
+bool EqualCaseAside(const std::string& a, const std::string& b) {
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+// The host path of a file the sheet at sheetPath names: the name as it stands (relative to the
+// sheet's folder); where that is nothing, the one file beside the sheet whose name is the named
+// one's last part, case aside, as sheets made on Windows name their files ("DISC.BIN",
+// "C:\DUMPS\disc.bin"). A name that several files match but for case names none of them.
+std::string HostFileBeside(const std::string& sheetPath, const std::string& named) {
+  const std::string exact = PathBesideSheet(sheetPath, named);
+  struct stat st {};
+  if (lstat(exact.c_str(), &st) == 0) return exact;
+  const size_t cut = named.find_last_of("\\/");
+  const std::string last = cut == std::string::npos ? named : named.substr(cut + 1);
+  const size_t slash = sheetPath.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : sheetPath.substr(0, slash + 1);
+  DIR* dir = last.empty() ? nullptr : opendir(folder.c_str());
+  if (dir == nullptr) return exact;
+  std::string found;
+  int matches = 0;
+  while (const dirent* entry = readdir(dir)) {
+    if (EqualCaseAside(entry->d_name, last)) {
+      found = entry->d_name;
+      ++matches;
+    }
+  }
+  closedir(dir);
+  if (matches > 1) {
+    throw std::invalid_argument(sheetPath + ": " + named +
+                                ": several files beside the sheet match it but for case");
+  }
+  return matches == 1 ? PathBesideSheet(sheetPath, found) : exact;
+}
+
+}  // namespace
+
 Sheet::File SheetFile(const SheetSource& sheet, const std::string& named) {
-  if (sheet.beside == nullptr) return {named, PathBesideSheet(sheet.path, named)};
+  if (sheet.beside == nullptr) return {named, HostFileBeside(sheet.path, named)};
   const auto found = sheet.beside->find(PathBesideSheet(sheet.entry, named));
   return {named, "", found == sheet.beside->end() ? -1 : found->second};
 }
@@ -130,11 +172,14 @@ std::unique_ptr<Medium> OpenSheetMedium(const std::string& sheetPath, const Shee
       fail(which + " is longer than a disc");
     uint64_t start = 0;
     if (i > 0 && t.session != sheet.tracks[i - 1].session) {
+      // A pregap the sheet gives holds what the file holds of it.
       const uint64_t pregap = t.silentPregap + heldPregap;
-      start =
-          discEnd +
-          (sheet.tracks[i - 1].session == sheet.tracks[0].session ? kFirstLeadOut : kLaterLeadOut) +
-          kLeadIn + (pregap == 0 ? kSessionPregap : pregap);
+      const uint64_t leadOut =
+          sheet.tracks[i - 1].session == sheet.tracks[0].session ? kFirstLeadOut : kLaterLeadOut;
+      start = discEnd + t.leadOut.value_or(leadOut) + t.leadIn.value_or(kLeadIn) +
+              (t.sessionPregap ? std::max(*t.sessionPregap, pregap)
+               : pregap == 0   ? kSessionPregap
+                               : pregap);
     } else if (i > 0) {
       start = discEnd + t.silentPregap + heldPregap;
     }

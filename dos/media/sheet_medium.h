@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,9 @@ struct SheetTrack {
   SectorLayout layout;         // its sectors in the file
   bool data = false;           // audio otherwise, which the medium never gives
   int session = 1;
+  // When it opens a session, the gaps before it where the sheet gives them (else the standard
+  // ones): the lead-out of the session before, the lead-in, and the pregap up to its INDEX 01.
+  std::optional<uint64_t> leadOut, leadIn, sessionPregap;
 };
 
 struct Sheet {

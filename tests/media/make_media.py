@@ -29,7 +29,10 @@ wrote:
       a track, "STEM (Track N).bin", else one "STEM.bin"), --stem STEM (the files' stem, else
       the sheet's), --lower (keywords in lower case), --bom (a byte order mark first),
       --postgap N (N sectors of postgap after each data track), --pregap (audio tracks after
-      the first keep a 150-sector INDEX 00 in their file), --flags (audio tracks have FLAGS)
+      the first keep a 150-sector INDEX 00 in their file), --flags (audio tracks have FLAGS),
+      --file-name NAME (the FILE line names NAME, as a sheet made elsewhere does: another
+      case, a Windows path), --no-final-eol (the last line has no line end), --gaps OUT:IN:PRE
+      (REM LEAD-OUT, REM LEAD-IN and REM PREGAP lines in sectors around each new session)
   make_media.py toc SHEET.toc MODE IMAGE.iso [--read-cd]
       a cdrdao sheet and its data file: MODE is MODE1, MODE1_RAW, MODE2_FORM1 or MODE2_RAW;
       --read-cd writes the data file's length after its name, as cdrdao read-cd does
@@ -191,6 +194,7 @@ def write_cue(iso, sheet, mode):
 
 def write_sheet(sheet, args):
     stem, per_track, lower, bom, postgap, pregap, flags = None, False, False, False, 0, False, False
+    file_name, final_eol, gaps = None, True, None
     tracks, session, sessions = [], 1, False
     args = list(args)
     while args:
@@ -209,6 +213,12 @@ def write_sheet(sheet, args):
             pregap = True
         elif a == "--flags":
             flags = True
+        elif a == "--file-name":
+            file_name = args.pop(0)
+        elif a == "--no-final-eol":
+            final_eol = False
+        elif a == "--gaps":
+            gaps = [int(n) for n in args.pop(0).split(":")]
         elif a == "session":
             session += 1
             sessions = True
@@ -227,10 +237,15 @@ def write_sheet(sheet, args):
         if name != current:
             current = name
             files[name] = open(os.path.join(folder, name), "wb")
-            lines.append('FILE "%s" BINARY' % name)
+            lines.append('FILE "%s" BINARY' % (file_name or name))
             at = 0
         if sessions and session != last_session:
+            if gaps and last_session:
+                lines.append("REM LEAD-OUT %s" % msf(gaps[0]))
             lines.append("REM SESSION %02d" % session)
+            if gaps and last_session:
+                lines.append("REM LEAD-IN %s" % msf(gaps[1]))
+                lines.append("REM PREGAP %s" % msf(gaps[2]))
             last_session = session
         out = files[name]
         if kind == "audio":
@@ -254,7 +269,7 @@ def write_sheet(sheet, args):
                 lines.append("    POSTGAP %s" % msf(postgap))
     for f in files.values():
         f.close()
-    text = "\r\n".join(lines) + "\r\n"
+    text = "\r\n".join(lines) + ("\r\n" if final_eol else "")
     if lower:
         text = "\r\n".join(
             " ".join(w.lower() if not w.startswith('"') else w for w in line.split(" "))

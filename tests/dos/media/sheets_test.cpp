@@ -121,6 +121,29 @@ TEST_F(Sheets, EverySheetReadsTheFilesItNames) {
   ExpectLikeFolder(tree_.Path(), media);
 }
 
+// Sheets made on Windows name their file in another case or by a path of the machine they were
+// made on, and may end without a line end: the file is the one beside the sheet whose name is
+// the named one's last part, case aside.
+TEST_F(Sheets, ASheetMadeElsewhereFindsItsFileBesideIt) {
+  const std::string iso = Image("disc.iso", tree_);
+  const std::string w = work_.Path();
+  const std::pair<std::string, std::string> named[] = {
+      {"upper", "UPPER.BIN"},
+      {"drive", "C:\\DUMPS\\drive.bin"},
+      {"climbs", "..\\DUMPS\\Climbs.Bin"},
+      {"slash", "/elsewhere/slash.bin"},
+  };
+  std::vector<std::pair<std::string, std::string>> media;
+  for (const auto& [stem, name] : named) {
+    ASSERT_TRUE(image_test::MakeMedia(
+        {"sheet", w + "/" + stem + ".cue", "--file-name", name, "1/2352=" + iso}));
+    media.emplace_back(name, w + "/" + stem + ".cue");
+  }
+  ASSERT_TRUE(image_test::MakeMedia({"sheet", w + "/open.cue", "--no-final-eol", "1/2352=" + iso}));
+  media.emplace_back("no line end after the last line", w + "/open.cue");
+  ExpectLikeFolder(tree_.Path(), media);
+}
+
 // A disc of two sessions is read as a drive reads it: the file system of the last session,
 // whose addresses count the gap between the sessions that no dump holds (the first session's
 // lead-out, 6750 sectors, the lead-in, 4500, and the pregap, 150).
@@ -186,15 +209,34 @@ TEST_F(Sheets, WhatCannotBeReadIsAUsageErrorNamingIt) {
       {"sheet", w + "/Name.cue", "--per-track", "1/2352=" + iso, "audio=40"}));
   fs::remove(w + "/Name (Track 2).bin");
   image_test::WriteHostFile(w + "/noise.cue", "TRACK TRACK FILE \"\" INDEX 99:99:99\r\n");
+  image_test::WriteHostFile(w + "/garbled.cue", "FILE FILE FILE\r\nINDEX 01 00:00:00\r\n");
   image_test::WriteHostFile(w + "/noise.toc", "TRACK MODE9\nDATAFILE\n");
   image_test::WriteHostFile(w + "/audio.toc",
                             "CD_DA\nTRACK AUDIO\nFILE \"Name (Track 1).bin\" 0\n");
   image_test::WriteHostFile(w + "/past.cue",
                             "FILE \"Name (Track 1).bin\" BINARY\r\n  TRACK 01 MODE1/2352\r\n"
                             "    INDEX 01 70:00:00\r\n");
+  // A name that matches two files but for case names neither.
+  ASSERT_TRUE(image_test::MakeMedia(
+      {"sheet", w + "/twin.cue", "--file-name", "TWIN.BIN", "1/2352=" + iso}));
+  fs::copy_file(w + "/twin.bin", w + "/Twin.bin");
+  const std::string track = "  TRACK 01 MODE1/2352\r\n    INDEX 01 00:00:00\r\n";
+  const std::string file = "FILE \"twin.bin\" BINARY\r\n";
+  image_test::WriteHostFile(w + "/huge.cue", "REM SESSION 4294967297\r\n" + file + track);
+  image_test::WriteHostFile(w + "/zero.cue",
+                            file + "  TRACK 00 MODE1/2352\r\n    INDEX 01 00:00:00\r\n");
+  image_test::WriteHostFile(w + "/hundred.cue",
+                            file + "  TRACK 100 MODE1/2352\r\n    INDEX 01 00:00:00\r\n");
+  image_test::WriteHostFile(w + "/twice.cue", file + track + track);
   const std::pair<std::string, std::string> cases[] = {
       {w + "/Name.cue", "Name.cue: Name (Track 2).bin: No such file or directory"},
-      {w + "/noise.cue", "noise.cue: not a readable cue sheet (libcue: "},
+      {w + "/twin.cue", "twin.cue: TWIN.BIN: several files beside the sheet match it but for case"},
+      {w + "/huge.cue", "huge.cue: not a readable cue sheet (line 1: session number 4294967297)"},
+      {w + "/zero.cue", "zero.cue: not a readable cue sheet (line 2: track number 00)"},
+      {w + "/hundred.cue", "hundred.cue: not a readable cue sheet (line 2: track number 100)"},
+      {w + "/twice.cue", "twice.cue: not a readable cue sheet (line 4: track 01 twice)"},
+      {w + "/noise.cue", "noise.cue: not a readable cue sheet (line 1: track number TRACK)"},
+      {w + "/garbled.cue", "garbled.cue: not a readable cue sheet (libcue: 1: syntax error)"},
       {w + "/noise.toc", "noise.toc: not a readable .toc sheet (line 1: unknown track mode MODE9)"},
       {w + "/audio.toc", "audio.toc: no data track"},
       {w + "/past.cue", "past.cue: track 1 lies outside its file Name (Track 1).bin"},
