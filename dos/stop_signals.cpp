@@ -30,9 +30,10 @@ void SetDisposition(int sig, void (*handler)(int), struct sigaction* before) {
   struct sigaction act {};
   act.sa_handler = handler;
   act.sa_mask = StopSet();
-  // The host calls that a signal interrupts carry on: a read or write in progress completes as
-  // it would have, and its result reaches the program. Only the wait for a key is woken.
-  act.sa_flags = SA_RESTART;
+  // Not restarted: a host call that waits (a write into a pipe that nobody reads) is
+  // interrupted, and the layer decides whether it goes on. A read goes on and completes as it
+  // would have, its result reaching the program; a write ends with what it handed over.
+  act.sa_flags = 0;
   sigaction(sig, &act, before);
 }
 

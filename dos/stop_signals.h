@@ -5,7 +5,8 @@
 // DOS ends a program that is stopped as it ends any other: it closes the program's files, so
 // that what the program wrote stays written. Here a stop signal is only recorded by its
 // handler; the program's next DOS call ends the run instead of being made (Interrupt21 looks
-// at the record), and so does a wait for a key, which the signal wakes (WaitForInput). The run
+// at the record), and so does a wait for a key, which the signal wakes (WaitForInput), and a
+// write that waits for a reader (HostFile), which the signal interrupts. The run
 // then ends as every run ends: the host files written out, closed and their reserved space
 // given back, the terminal's mode restored, the trace written to its last line. A second stop
 // signal while the first is handled ends the process at once, by its default action.

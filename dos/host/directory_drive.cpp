@@ -113,6 +113,13 @@ bool NoFile(const struct stat& st) {
   return S_ISDIR(st.st_mode) || S_ISBLK(st.st_mode) || S_ISSOCK(st.st_mode);
 }
 
+// A create writes into a regular file, or into a character device, which is the program's
+// device. A FIFO is not written as a copy: opened read-write it always has a reader, the run's
+// own, so its bytes would vanish below the pipe's size and the run wait for ever above it.
+bool NoFileToCreate(const struct stat& st) {
+  return !S_ISREG(st.st_mode) && !S_ISCHR(st.st_mode);
+}
+
 // What an open that the host refused is to the program. A socket cannot be opened (ENXIO): it
 // is no file, as a block device is not.
 DosError OpenRefused(int err, HostOp op) {
@@ -180,6 +187,17 @@ ErrorOr<std::unique_ptr<OpenFile>> DirectoryDrive::Create(
   // file is never made through a link; an entry found may be one, and leads where it points.
   struct stat st {};
   std::string used;
+  // The entry's kind is looked at before it is opened, so that a FIFO is never opened for
+  // writing; only a link needs an open of its own to show where it leads.
+  if (name.found && fstatat(root_.Descriptor(), path.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (S_ISLNK(st.st_mode)) {
+      const int target = root_.Open(path, O_PATH);
+      const bool known = target >= 0 && fstat(target, &st) == 0;
+      if (target >= 0) close(target);
+      if (!known) st.st_mode = S_IFREG;  // the open below answers
+    }
+    if (NoFileToCreate(st)) return DosError::kAccessDenied;
+  }
   int fd = name.found ? OpenNonBlocking(root_, path, O_RDWR, &st, &used) : -1;
   if (!name.found || (fd < 0 && errno == ENOENT)) {
     fd = OpenNonBlocking(root_, path, O_RDWR | O_CREAT | O_NOFOLLOW, &st, &used);
@@ -193,7 +211,7 @@ ErrorOr<std::unique_ptr<OpenFile>> DirectoryDrive::Create(
     close(fd);
     return e;
   };
-  if (NoFile(st) || !mayTruncate(id)) return refuse(DosError::kAccessDenied);
+  if (NoFileToCreate(st) || !mayTruncate(id)) return refuse(DosError::kAccessDenied);
   if (S_ISREG(st.st_mode)) {
     // Space of an earlier copy still being given back: the truncation of then must not cut
     // what is written now.

@@ -180,6 +180,14 @@ int DriveRoot::Walk(const std::string& path, int flags, std::string* used) const
     int fd;
     if (last) {
       fd = openat(at, part.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, 0666);
+      // O_PATH opens a link itself where other opens refuse it: it is met as the link it is.
+      struct stat st {};
+      if (fd >= 0 && (flags & (O_PATH | O_DIRECTORY | O_NOFOLLOW)) == O_PATH &&
+          fstat(fd, &st) == 0 && S_ISLNK(st.st_mode)) {
+        close(fd);
+        fd = -1;
+        errno = ELOOP;
+      }
       if (fd >= 0) {
         if (used != nullptr) *used = entered.Path(part);
         return fd;

@@ -15,6 +15,8 @@
 #include "dos/host/file_system_traits.h"
 #include "dos/host/host_errors.h"
 #include "dos/host/run_locks.h"
+#include "dos/run_ended.h"
+#include "dos/stop_signals.h"
 
 namespace dos {
 
@@ -140,9 +142,19 @@ ErrorOr<uint16_t> HostFile::HostWrite(const uint8_t* src, uint16_t count, bool a
       if (atPosition) pos_ += static_cast<uint64_t>(r);
       done = static_cast<uint16_t>(done + r);
       written_ = true;
+      // A stop signal cut short a write that waits (a pipe's, a device's; never a file's): the
+      // rest would wait again, for a reader that may never come. The program is told what went
+      // out, and its next call ends the run.
+      if (!atPosition && stop_signals::Recorded() != 0) break;
       continue;
     }
-    if (r < 0 && errno == EINTR) continue;
+    if (r < 0 && errno == EINTR) {
+      const int sig = atPosition ? 0 : stop_signals::Recorded();
+      if (sig == 0) continue;
+      if (done > 0) break;
+      // Nothing went out: the call is not made, and the run ends here.
+      throw RunEnded::BySignal(sig);
+    }
     if (r < 0 && (device_ || (!IsDiscFull(errno) && done == 0)))
       return FromErrno(errno, HostOp::kWrite);
     break;

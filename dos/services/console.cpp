@@ -3,7 +3,22 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+
 namespace dos {
+namespace {
+
+// The drain waits for the terminal's output, and a stop signal interrupts it: the mode is
+// still to be set.
+bool SetMode(int fd, const termios& mode) {
+  int r;
+  do {
+    r = tcsetattr(fd, TCSADRAIN, &mode);
+  } while (r != 0 && errno == EINTR);
+  return r == 0;
+}
+
+}  // namespace
 
 bool TerminalMode::MakeRaw(int fd) {
   termios mode{};
@@ -15,12 +30,12 @@ bool TerminalMode::MakeRaw(int fd) {
   mode.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON);
   mode.c_cc[VMIN] = 1;
   mode.c_cc[VTIME] = 0;
-  return tcsetattr(fd, TCSADRAIN, &mode) == 0;
+  return SetMode(fd, mode);
 }
 
 void TerminalMode::Restore() {
   if (!saved_) return;
-  tcsetattr(fd_, TCSADRAIN, &*saved_);
+  SetMode(fd_, *saved_);
   saved_.reset();
   fd_ = -1;
 }
