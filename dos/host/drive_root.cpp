@@ -8,6 +8,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -56,11 +57,6 @@ DriveRoot::DriveRoot(const std::string& hostDir) {
   if (probe >= 0) close(probe);
 }
 
-std::string DriveRoot::HostPath(const std::string& path) const {
-  if (path.empty()) return real_;
-  return real_ == "/" ? "/" + path : real_ + "/" + path;
-}
-
 void DriveRoot::RefuseOpenat2(bool refuse) {
   openat2Refused = refuse;
 }
@@ -69,33 +65,50 @@ DriveRoot::~DriveRoot() {
   if (fd_ >= 0) close(fd_);
 }
 
-int DriveRoot::RealInside(const std::string& path, bool followLast, std::string* inside) const {
-  return InsideOf(HostPath(path), followLast, inside);
+namespace {
+
+// The parts of an absolute path, without empty ones and ".".
+std::vector<std::string_view> PartsOf(std::string_view path) {
+  std::vector<std::string_view> parts;
+  size_t begin = 0;
+  while (begin <= path.size()) {
+    size_t end = path.find('/', begin);
+    if (end == std::string_view::npos) end = path.size();
+    const std::string_view part = path.substr(begin, end - begin);
+    if (!part.empty() && part != ".") parts.push_back(part);
+    begin = end + 1;
+  }
+  return parts;
 }
 
-int DriveRoot::InsideOf(std::string full, bool followLast, std::string* inside) const {
-  std::string last;
-  if (!followLast) {
-    const size_t slash = full.rfind('/');
-    last = full.substr(slash + 1);
-    full.erase(slash == 0 ? 1 : slash);
+}  // namespace
+
+// The target names the root's own path, or reaches it through what lies outside (another name
+// of a folder above); from there on, every part is walked beneath the root, its links counted
+// as any. Where it does not reach the root, whether there is something there or nothing is not
+// asked further: both are outside.
+int DriveRoot::EntryOf(const std::string& target, std::string* inside) const {
+  const std::vector<std::string_view> parts = PartsOf(target);
+  const std::vector<std::string_view> root = PartsOf(real_);
+  auto rest = [&](size_t from, std::string path) {
+    for (size_t i = from; i < parts.size(); ++i) path = Join(path, std::string(parts[i]));
+    *inside = std::move(path);
+    return 0;
+  };
+  if (parts.size() >= root.size() && std::equal(root.begin(), root.end(), parts.begin()))
+    return rest(root.size(), "");
+  std::string prefix;
+  for (size_t k = 0; k < parts.size(); ++k) {
+    prefix.append("/").append(parts[k]);
+    char real[PATH_MAX];
+    if (realpath(prefix.c_str(), real) == nullptr) break;
+    const std::string_view r = real;
+    if (r == real_) return rest(k + 1, "");
+    if (r.size() > real_.size() && r.compare(0, real_.size(), real_) == 0 && r[real_.size()] == '/')
+      return rest(k + 1, std::string(r.substr(real_.size() + 1)));
   }
-  char buf[PATH_MAX];
-  if (realpath(full.c_str(), buf) == nullptr) return -1;
-  std::string r = buf;
-  if (real_ == "/") {
-    r.erase(0, 1);
-  } else if (r == real_) {
-    r.clear();
-  } else if (r.size() > real_.size() && r.compare(0, real_.size(), real_) == 0 &&
-             r[real_.size()] == '/') {
-    r.erase(0, real_.size() + 1);
-  } else {
-    errno = EXDEV;
-    return -1;
-  }
-  *inside = last.empty() ? r : Join(r, last);
-  return 0;
+  errno = EXDEV;
+  return -1;
 }
 
 int DriveRoot::Open(const std::string& path, int flags, std::string* used) const {
@@ -105,12 +118,9 @@ int DriveRoot::Open(const std::string& path, int flags, std::string* used) const
     if (fd >= 0 && used != nullptr) *used = path;
     return fd;
   }
-  // An absolute link on the way, or one leading out.
-  std::string real;
-  if (RealInside(path, (flags & O_NOFOLLOW) == 0, &real) != 0) return -1;
-  fd = Openat2(fd_, real, flags);
-  if (fd >= 0 && used != nullptr) *used = real;
-  return fd;
+  // An absolute link on the way, or a way out: walked as without openat2, so that both give
+  // the same answer.
+  return Walk(path, flags, used);
 }
 
 namespace {
@@ -221,13 +231,9 @@ int DriveRoot::Walk(const std::string& path, int flags, std::string* used) const
     }
     std::string to(target, static_cast<size_t>(n));
     if (to.front() == '/') {
-      // An absolute link leads where its real path does; only what lies inside is walked. Its
-      // last part is left to the walk, which then meets it as it is (perhaps a link again, or
-      // nothing yet, for a create).
-      while (to.size() > 1 && to.back() == '/') to.pop_back();
-      const std::string tail = to.substr(to.rfind('/') + 1);
+      // An absolute link leads where it enters the drive; its parts from there are walked.
       std::string inside;
-      if (InsideOf(to, tail.empty() || tail == "." || tail == "..", &inside) != 0) return -1;
+      if (EntryOf(to, &inside) != 0) return -1;
       entered.Leave(0);
       PushParts(inside, pending);
     } else {

@@ -5,11 +5,12 @@
 // Names are opened relative to the directory's own descriptor with openat2 and
 // RESOLVE_BENEATH, so that the kernel keeps every step of the walk inside the drive, also when
 // another program swaps a directory on the way for a symbolic link while the walk goes on.
-// RESOLVE_BENEATH refuses every absolute link, also one that points back inside: for those
-// the link's real path is checked and then opened beneath the root again, so that a swap in
-// between still cannot lead out. Where openat2 is refused (an older kernel, a sandbox), the
-// walk is made here part by part in the same way, each part opened from the directory before
-// it without following links, and each link met read and walked in its place.
+// Where openat2 is refused (an older kernel, a sandbox), the walk is made here part by part
+// in the same way, each part opened from the directory before it without following links, and
+// each link met read and walked in its place, at most 40 as the kernel's. RESOLVE_BENEATH
+// refuses every absolute link, also one that points back inside, and every way out: such a
+// name is walked here too, so that both walks give one answer, and a link out says nothing of
+// what lies outside.
 #include <string>
 #include <vector>
 
@@ -45,12 +46,9 @@ class DriveRoot {
   }
 
  private:
-  std::string HostPath(const std::string& path) const;
-  // The path relative to the root of the real path of `path`, where the last part is
-  // followed only when `followLast`; -1 with errno (EXDEV when it lies outside).
-  int RealInside(const std::string& path, bool followLast, std::string* inside) const;
-  // The same for a host path.
-  int InsideOf(std::string full, bool followLast, std::string* inside) const;
+  // The path inside the root from which the absolute link target `target` goes on; -1 with
+  // EXDEV where it leads elsewhere, to something or to nothing.
+  int EntryOf(const std::string& target, std::string* inside) const;
   // Open without openat2.
   int Walk(const std::string& path, int flags, std::string* used) const;
 

@@ -111,7 +111,7 @@ TEST_F(NamesTest, LinksInsideAreFollowedLinksOutAreErrorThree) {
   ASSERT_EQ(symlink(outside.Path().c_str(), dir.Path("OUTDIR").c_str()), 0);
   ASSERT_EQ(symlink(outside.Path("SECRET").c_str(), dir.Path("OUTFILE").c_str()), 0);
   ASSERT_EQ(symlink("../", dir.Path("REAL/UP").c_str()), 0);  // back to the root: inside
-  ASSERT_EQ(symlink("/nonexistent/x", dir.Path("DANGLING").c_str()), 0);
+  ASSERT_EQ(symlink("/nonexistent/x", dir.Path("DANGLING").c_str()), 0);  // out, to nothing
   Run([&](support::DosCalls& dos) {
     EXPECT_EQ(dos.Slurp("E:LINKDIR\\INNER"), "found");
     EXPECT_EQ(dos.Slurp("E:LINKFILE"), "found");
@@ -120,8 +120,8 @@ TEST_F(NamesTest, LinksInsideAreFollowedLinksOutAreErrorThree) {
     EXPECT_DOS_ERROR(dos.Open("E:OUTFILE"), 3);
     EXPECT_DOS_ERROR(dos.Create("E:OUTFILE"), 3);
     EXPECT_DOS_ERROR(dos.Create("E:OUTDIR\\NEW"), 3);
-    EXPECT_DOS_ERROR(dos.Open("E:DANGLING"), 2);
-    EXPECT_DOS_ERROR(dos.Create("E:DANGLING"), 5);
+    EXPECT_DOS_ERROR(dos.Open("E:DANGLING"), 3);
+    EXPECT_DOS_ERROR(dos.Create("E:DANGLING"), 3);
   });
   EXPECT_EQ(outside.Read("SECRET"), "outside");
   EXPECT_FALSE(outside.Exists("NEW"));

@@ -29,6 +29,26 @@ TEST_P(NamesWithAndWithoutOpenat2, LinksInsideAreFollowedAndNothingLeavesTheDriv
   ASSERT_EQ(symlink("/nonexistent/x", dir.Path("DANGLING").c_str()), 0);
   ASSERT_EQ(symlink("LOOP", dir.Path("LOOP").c_str()), 0);
   ASSERT_EQ(symlink("./REAL/../REAL/.", dir.Path("DOTTED").c_str()), 0);
+  // Out of the drive to nothing, whatever lies outside: a folder there or not, absolute or
+  // climbing.
+  ASSERT_EQ(symlink(outside.Path("MISSING").c_str(), dir.Path("OUTMISS").c_str()), 0);
+  ASSERT_EQ(symlink(outside.Path("NODIR/MISSING").c_str(), dir.Path("OUTDEEP").c_str()), 0);
+  const std::string outsideName = outside.Path().substr(outside.Path().rfind('/') + 1);
+  ASSERT_EQ(symlink(("../" + outsideName + "/SECRET").c_str(), dir.Path("CLIMB").c_str()), 0);
+  ASSERT_EQ(symlink(("../" + outsideName + "/MISSING").c_str(), dir.Path("CLIMBMIS").c_str()), 0);
+  ASSERT_EQ(symlink("../../nonexistent/x", dir.Path("REAL/CLIMBNO").c_str()), 0);
+  // Absolute links in a folder below the top that lead back inside.
+  ASSERT_EQ(symlink(dir.Path("REAL/INNER").c_str(), dir.Path("REAL/ABSIN").c_str()), 0);
+  ASSERT_EQ(symlink((dir.Path("REAL") + "/../lower.txt").c_str(), dir.Path("REAL/ABSUP").c_str()),
+            0);
+  ASSERT_EQ(symlink("NOTYET", dir.Path("REAL/INDANGLE").c_str()), 0);
+  // Chains of 40 links, the most a name may pass, and of 41, absolute and relative by turns.
+  for (int i = 1; i <= 41; ++i) {
+    const std::string next = i == 41 ? "lower.txt" : "HOP" + std::to_string(i + 1);
+    ASSERT_EQ(symlink(i % 2 == 0 ? dir.Path(next).c_str() : next.c_str(),
+                      dir.Path("HOP" + std::to_string(i)).c_str()),
+              0);
+  }
   const struct {
     const char* name;
     int openError;    // 0: opens and reads "found"
@@ -41,7 +61,17 @@ TEST_P(NamesWithAndWithoutOpenat2, LinksInsideAreFollowedAndNothingLeavesTheDriv
       {"E:OUTDIR\\SECRET", 3, -1},
       {"E:OUTFILE", 3, 3},
       {"E:OUTDIR\\NEW", 3, 3},
-      {"E:DANGLING", 2, 5},
+      {"E:DANGLING", 3, 3},
+      {"E:OUTMISS", 3, 3},
+      {"E:OUTDEEP", 3, 3},
+      {"E:CLIMB", 3, 3},
+      {"E:CLIMBMIS", 3, 3},
+      {"E:REAL\\CLIMBNO", 3, 3},
+      {"E:REAL\\ABSIN", 0, -1},
+      {"E:REAL\\ABSUP", 0, -1},
+      {"E:REAL\\INDANGLE", 2, 5},
+      {"E:HOP2", 0, -1},
+      {"E:HOP1", 3, 3},
       {"E:REAL\\UP\\NEW.DIR", 2, 0},
       {"E:MISSING\\X", 3, 3},
       {"E:LOOP", 3, 3},
