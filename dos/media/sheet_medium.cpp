@@ -183,6 +183,10 @@ std::unique_ptr<Medium> OpenSheetMedium(const std::string& sheetPath, const Shee
     } else if (i > 0) {
       start = discEnd + t.silentPregap + heldPregap;
     }
+    if (t.address) {
+      if (i > 0 && *t.address < discEnd) fail(which + " lies over the track before it");
+      start = *t.address;
+    }
     discEnd = start + sectors + t.silentPostgap;
     if (discEnd > kMostSectors) fail(which + " ends past the end of a disc");
     if (!t.data) continue;

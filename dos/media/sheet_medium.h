@@ -35,6 +35,8 @@ struct SheetTrack {
   // When it opens a session, the gaps before it where the sheet gives them (else the standard
   // ones): the lead-out of the session before, the lead-in, and the pregap up to its INDEX 01.
   std::optional<uint64_t> leadOut, leadIn, sessionPregap;
+  // Its INDEX 01's address on the disc, where the image records it (Nero's track at once).
+  std::optional<uint64_t> address;
 };
 
 struct Sheet {

@@ -9,14 +9,19 @@ wrote:
                                                  (the default), 2448 (96 subchannel bytes
                                                  after each) or 2336 (mode 2 without sync and
                                                  header)
-  make_media.py nrg IMAGE.iso IMAGE.nrg MODE VERSION [LATER.iso...]
+  make_media.py nrg IMAGE.iso IMAGE.nrg MODE VERSION [OPTION...] [LATER.iso...]
                                                  a Nero image: a cooked data track (2048-byte
                                                  sectors of mode 1, or of mode 2 form 1 for
                                                  MODE 2, after its 2-second pregap), a data
                                                  track in a session of its own for each LATER
                                                  image, and an audio track; then the chunk
                                                  list and footer of VERSION 1 (NERO, CUES,
-                                                 DAOI) or 2 (NER5, CUEX, DAOX)
+                                                 DAOI) or 2 (NER5, CUEX, DAOX). Options: --tao
+                                                 (written track at once: ETNF or ETN2, no
+                                                 pregap in the file), --audio-only (the audio
+                                                 track alone), --no-audio (data tracks
+                                                 alone), --subchannel (audio sectors with
+                                                 their 96 subchannel bytes)
   make_media.py ccd IMAGE.iso SHEET.ccd          a CloneCD sheet, its .img (mode 1) and .sub
   make_media.py mds IMAGE.iso SHEET.mds          an Alcohol sheet and its .mdf (mode 1 with
                                                  subchannel)
@@ -106,53 +111,93 @@ def chunk(ident, body):
     return ident + struct.pack(">I", len(body)) + body
 
 
-def write_nrg(iso, out, mode, version, later=()):
-    """The layout Nero writes for a disc at once: the tracks' sectors from the file's start (each
-    data track's 150-sector pregap included), then the chunks, then the footer. All numbers are
-    big-endian; version 2 has 64-bit offsets. Each image of `later` is a data track of a further
-    session, with its own DAO and cue chunks; the audio track ends the last session. The lead-out
-    and lead-in between sessions (11250 sectors) are on no dump."""
+# The track modes of Nero's chunks (one byte in DAOI/DAOX, a 32-bit word in ETNF/ETN2) and the
+# bytes of their sectors.
+NERO_MODE1, NERO_MODE2_FORM1, NERO_AUDIO, NERO_AUDIO_SUB = 0x00, 0x02, 0x07, 0x10
+
+
+def write_nrg(iso, out, mode, version, later=(), tao=False, audio_only=False, subchannel=False,
+              no_audio=False):
+    """The layout Nero writes: the tracks' sectors from the file's start, then the chunks, then
+    the footer. All numbers are big-endian; version 2 has 64-bit offsets. A disc at once has a
+    cue chunk (CUES, CUEX), a DAO chunk (DAOI, DAOX) and a SINF chunk a session, each data
+    track's 150-sector pregap in the file; a disc written track at once has one ETNF (ETN2)
+    chunk of every track's offset, length, mode and address, no pregap in the file, and a SINF
+    chunk a session. Each image of `later` is a data track of a further session; an audio
+    track ends the last session (unless no_audio), or is the whole disc (audio_only), its
+    sectors 2352 bytes, or 2448 with their subchannel. A cue chunk has, as Nero's, the lead-in's
+    point (track 0, index 0), index 0 and 1 of every track, and the lead-out's. The lead-out and lead-in between sessions (11250 sectors) are
+    on no dump."""
     wide = version == 2
     offset = ">Q" if wide else ">I"
-    dao_mode = 0x0000 if mode == 1 else 0x0002
-    audio = 75  # one second of silence
+    data_mode = NERO_MODE1 if mode == 1 else NERO_MODE2_FORM1
+    audio_bytes, audio_mode = (RAW + 96, NERO_AUDIO_SUB) if subchannel else (RAW, NERO_AUDIO)
+    audio = 75  # one second of sound
     sectors_out, chunks, lba, number = b"", b"", 0, 1
-    images = [iso] + list(later)
-    for s, image in enumerate(images):
-        data = open(image, "rb").read()
-        data += b"\x00" * (-len(data) % SECTOR)
+    etnf = b""
+    images = [] if audio_only else [iso] + list(later)
+    sessions = [[image] for image in images] or [[]]
+    for s, session in enumerate(sessions):
+        tracks, points = [], []
         if s > 0:
             lba += 11250 + 150
-        index0 = len(sectors_out)
-        sectors_out += b"\x00" * (150 * SECTOR) + data
-        tracks = [(SECTOR, dao_mode, index0, index0 + 150 * SECTOR, len(sectors_out))]
-        points = [(0x41, number, 0x00, lba - 150), (0x41, number, 0x01, lba)]
-        lba += len(data) // SECTOR
-        if s == len(images) - 1:
+        first_control = 0x41 if session else 0x01
+        points.append((first_control, 0, 0x00, lba - 150))
+        for image in session:
+            data = open(image, "rb").read()
+            data += b"\x00" * (-len(data) % SECTOR)
+            index0 = len(sectors_out)
+            if not tao:
+                sectors_out += b"\x00" * (150 * SECTOR)
             start = len(sectors_out)
-            sectors_out += b"\x00" * (audio * RAW)
-            tracks.append((RAW, 0x0007, start, start, len(sectors_out)))
-            points.append((0x01, number + 1, 0x01, lba))
+            sectors_out += data
+            tracks.append((SECTOR, data_mode, index0, start, len(sectors_out), lba))
+            points += [(0x41, number + len(tracks) - 1, 0x00, lba - 150),
+                       (0x41, number + len(tracks) - 1, 0x01, lba)]
+            lba += len(data) // SECTOR
+        if s == len(sessions) - 1 and not no_audio:
+            if tracks and tao:
+                lba += 150  # the audio track's pregap, which the file leaves out
+            start = len(sectors_out)
+            # A sawtooth, not silence: sound is never all zeros.
+            sound = bytes(range(256)) * (audio * audio_bytes // 256 + 1)
+            sectors_out += sound[:audio * audio_bytes]
+            tracks.append((audio_bytes, audio_mode, start, start, len(sectors_out), lba))
+            points += [(0x01, number + len(tracks) - 1, 0x00, lba),
+                       (0x01, number + len(tracks) - 1, 0x01, lba)]
             lba += audio
         points.append((0x01, 0xAA, 0x01, lba))
-        cue = b""
-        for control, track, index, at in points:
-            track = track if track == 0xAA else (track // 10) << 4 | track % 10
-            if wide:
-                cue += bytes([control, track, index, 0]) + struct.pack(">i", at)
-            else:
-                frames = at + 150
-                cue += bytes([control, track, index, 0, 0, frames // 4500, frames // 75 % 60,
-                              frames % 75])
-        dao_entries = b"".join(b"\x00" * 12 + struct.pack(">HHH", size, m, 1) +
-                               struct.pack(offset, i0) + struct.pack(offset, i1) +
-                               struct.pack(offset, e) for size, m, i0, i1, e in tracks)
-        dao = (struct.pack("<I", 22 + len(dao_entries)) + b"\x00" * 14 + struct.pack(">H", 0x0001) +
-               bytes([number, number + len(tracks) - 1]) + dao_entries)
-        chunks += (chunk(b"CUEX" if wide else b"CUES", cue) +
-                   chunk(b"DAOX" if wide else b"DAOI", dao) +
-                   chunk(b"SINF", struct.pack(">I", len(tracks))))
+        if tao:
+            # Offset, length, mode (32 bits), address, and a word of which nothing is known.
+            for size, m, i0, i1, end, at in tracks:
+                etnf += (struct.pack(offset, i1) + struct.pack(offset, end - i1) +
+                         struct.pack(">II", m, at) + b"\x00" * (8 if wide else 4))
+            chunks_after = chunk(b"SINF", struct.pack(">I", len(tracks)))
+        else:
+            cue = b""
+            for control, track, index, at in points:
+                track = track if track == 0xAA else (track // 10) << 4 | track % 10
+                if wide:
+                    cue += bytes([control, track, index, 0]) + struct.pack(">i", at)
+                else:
+                    frames = at + 150
+                    cue += bytes([control, track, index, 0, 0, frames // 4500,
+                                  frames // 75 % 60, frames % 75])
+            # ISRC, sector size, the mode byte, three bytes Nero writes as 00 00 01, then the
+            # offsets of index 0, index 1 and the track's end.
+            dao_entries = b"".join(b"\x00" * 12 + struct.pack(">HB", size, m) + b"\x00\x00\x01" +
+                                   struct.pack(offset, i0) + struct.pack(offset, i1) +
+                                   struct.pack(offset, e) for size, m, i0, i1, e, _ in tracks)
+            dao = (struct.pack("<I", 22 + len(dao_entries)) + b"\x00" * 14 +
+                   struct.pack(">H", 0x0001 if session else 0x0000) +
+                   bytes([number, number + len(tracks) - 1]) + dao_entries)
+            chunks_after = (chunk(b"CUEX" if wide else b"CUES", cue) +
+                            chunk(b"DAOX" if wide else b"DAOI", dao) +
+                            chunk(b"SINF", struct.pack(">I", len(tracks))))
+        chunks += chunks_after
         number += len(tracks)
+    if tao:
+        chunks = chunk(b"ETN2" if wide else b"ETNF", etnf) + chunks
     chunks += chunk(b"MTYP", struct.pack(">I", 1)) + chunk(b"END!", b"")
     with open(out, "wb") as f:
         f.write(sectors_out)
@@ -346,7 +391,11 @@ def main(args):
     elif len(args) in (4, 5) and args[0] == "raw":
         write_raw(args[1], args[2], int(args[3]), int(args[4]) if len(args) == 5 else RAW)
     elif len(args) >= 5 and args[0] == "nrg":
-        write_nrg(args[1], args[2], int(args[3]), int(args[4]), args[5:])
+        flags = [a for a in args[5:] if a.startswith("--")]
+        write_nrg(args[1], args[2], int(args[3]), int(args[4]),
+                  [a for a in args[5:] if not a.startswith("--")], tao="--tao" in flags,
+                  audio_only="--audio-only" in flags, subchannel="--subchannel" in flags,
+                  no_audio="--no-audio" in flags)
     elif len(args) == 3 and args[0] == "ccd":
         write_ccd(args[1], args[2])
     elif len(args) == 3 and args[0] == "mds":

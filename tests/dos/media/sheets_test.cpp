@@ -193,11 +193,39 @@ TEST_F(Sheets, TheLastSessionIsReadAtItsAddressOnTheDisc) {
       {"sheet", w + "/grown.cue", "1/2352=" + one, "session", "1/2352=" + two}));
   // The same disc as Nero keeps it: a disc-at-once chunk a session.
   ASSERT_TRUE(image_test::MakeMedia({"nrg", one, w + "/grown.nrg", "1", "2", two}));
+  // And written track at once: one track table, a SINF chunk a session, the addresses given.
+  ASSERT_TRUE(image_test::MakeMedia(
+      {"nrg", one, w + "/grown-tao.nrg", "1", "1", "--tao", "--no-audio", two}));
   // The second session holds no copy of what it keeps from the first.
   ASSERT_EQ(image_test::ReadHostFile(two).find("README.TXT"), std::string::npos);
   ExpectLikeFolder(tree_.Path(), {{"CD-Extra", w + "/extra.cue"},
                                   {"grown CD-R", w + "/grown.cue"},
-                                  {"grown CD-R as a Nero image", w + "/grown.nrg"}});
+                                  {"grown CD-R as a Nero image", w + "/grown.nrg"},
+                                  {"grown CD-R written track at once", w + "/grown-tao.nrg"}});
+}
+
+// Nero images as Nero writes them: a disc at once with an audio track after the data (its
+// mode byte 07h, or 10h with the subchannel after each sector), and data discs written track
+// at once (ETNF, ETN2), each in both versions of the chunks.
+TEST_F(Sheets, NeroImagesAsNeroWritesThem) {
+  const std::string iso = Image("disc.iso", tree_);
+  const std::string w = work_.Path();
+  std::vector<std::pair<std::string, std::string>> media;
+  for (const std::string version : {"1", "2"}) {
+    const std::pair<std::string, std::vector<std::string>> kinds[] = {
+        {"data and audio", {}},
+        {"data and audio with subchannel", {"--subchannel"}},
+        {"track at once", {"--tao", "--no-audio"}},
+    };
+    for (const auto& [what, options] : kinds) {
+      const std::string nrg = w + "/" + std::to_string(media.size()) + ".nrg";
+      std::vector<std::string> args = {"nrg", iso, nrg, "1", version};
+      args.insert(args.end(), options.begin(), options.end());
+      ASSERT_TRUE(image_test::MakeMedia(args)) << what;
+      media.emplace_back(what + ", version " + version, nrg);
+    }
+  }
+  ExpectLikeFolder(tree_.Path(), media);
 }
 
 // What cannot be read is a usage error naming the sheet and why, never a crash: a file the
@@ -228,7 +256,9 @@ TEST_F(Sheets, WhatCannotBeReadIsAUsageErrorNamingIt) {
   image_test::WriteHostFile(w + "/hundred.cue",
                             file + "  TRACK 100 MODE1/2352\r\n    INDEX 01 00:00:00\r\n");
   image_test::WriteHostFile(w + "/twice.cue", file + track + track);
+  ASSERT_TRUE(image_test::MakeMedia({"nrg", iso, w + "/music.nrg", "1", "2", "--audio-only"}));
   const std::pair<std::string, std::string> cases[] = {
+      {w + "/music.nrg", "music.nrg: no data track"},
       {w + "/Name.cue", "Name.cue: Name (Track 2).bin: No such file or directory"},
       {w + "/twin.cue", "twin.cue: TWIN.BIN: several files beside the sheet match it but for case"},
       {w + "/huge.cue", "huge.cue: not a readable cue sheet (line 1: session number 4294967297)"},
