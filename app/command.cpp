@@ -15,6 +15,7 @@
 #include "app/options.h"
 #include "dos/image_libraries.h"
 #include "dos/machine.h"
+#include "dos/message_text.h"
 #include "dos/stop_signals.h"
 #include "tool/catconv.h"
 
@@ -30,9 +31,11 @@ constexpr const char* kLicence =
 // The status of a run that would have ended with 0 but whose trace could not be written whole.
 constexpr int kTraceCut = 3;
 
-// Every usage error is one line, which says where to read more.
-int Usage(const std::string& message) {
-  std::fprintf(stderr, "catconv: %s. Try 'catconv --help'.\n", message.c_str());
+// Every usage error is one line; one that the command line is at fault for says where to read
+// more.
+int Usage(const UsageError& error) {
+  std::fprintf(stderr, "catconv: %s%s\n", dos::Visible(error.message).c_str(),
+               error.commandLine ? ". Try 'catconv --help'." : "");
   return 2;
 }
 
@@ -68,7 +71,7 @@ int Main(int argc, char** argv) {
   Parsed parsed = ParseOptions(args);
   if (std::holds_alternative<ShowHelp>(parsed)) return Show(HelpText());
   if (std::holds_alternative<ShowVersion>(parsed)) return Show(VersionText());
-  if (const auto* error = std::get_if<UsageError>(&parsed)) return Usage(error->message);
+  if (const auto* error = std::get_if<UsageError>(&parsed)) return Usage(*error);
   std::fflush(stdout);
 
   dos::MachineConfig config = std::get<dos::MachineConfig>(std::move(parsed));
@@ -80,8 +83,9 @@ int Main(int argc, char** argv) {
   try {
     machine = std::make_unique<dos::Machine>(std::move(config));
   } catch (const std::exception& e) {
-    // A trace file that cannot be written, a drive that vanished since the options were read.
-    return Usage(e.what());
+    // A trace file that cannot be written, a medium that cannot be read, a drive that vanished
+    // since the options were read: what the host or the medium says of a path.
+    return Usage(UsageError{e.what(), false});
   }
   int status = tool::RunProgram(*machine);
   // The trace is promised complete: one that is not is said, and the run is no good one.
@@ -89,11 +93,11 @@ int Main(int argc, char** argv) {
     std::fprintf(stderr,
                  "catconv: the trace was not written: %s is a file of the run, and keeps what it "
                  "held\n",
-                 machine->TracePath().c_str());
+                 dos::Visible(machine->TracePath()).c_str());
     if (status == 0) status = kTraceCut;
   } else if (const int error = machine->TraceWriteError()) {
     std::fprintf(stderr, "catconv: the trace file %s could not be written whole: %s\n",
-                 machine->TracePath().c_str(), std::strerror(error));
+                 dos::Visible(machine->TracePath()).c_str(), dos::HostReason(error).c_str());
     if (status == 0) status = kTraceCut;
   }
   // A run ended by a stop signal has done all that DOS does at the end of a run; the command

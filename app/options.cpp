@@ -43,6 +43,14 @@ std::optional<char> Letter(std::string_view text) {
   return std::nullopt;
 }
 
+// A DOS user names a drive "E:"; the options take the letter alone. What to say of `typed`, a
+// letter part with its colon ("E:"), given as `text`.
+std::string WithoutColon(std::string_view typed, std::string_view text) {
+  if (typed.size() != 2 || typed[1] != ':' || !Letter(typed.substr(0, 1))) return "";
+  return ", the letter without a colon: " + std::string(typed.substr(0, 1)) +
+         std::string(text.substr(2));
+}
+
 // "L=VALUE"
 std::optional<std::pair<char, std::string>> LetterAndValue(std::string_view text) {
   const size_t eq = text.find('=');
@@ -92,19 +100,24 @@ std::string Shown(uint64_t v) {
 }
 
 // Why `value` does not do for `row`, or nothing when it does and `s` has taken it.
-std::optional<std::string> Apply(const OptionRow& row, const std::string& value, Settings& s) {
-  const std::string bad = std::string("bad --") + row.name + " " + value + ": ";
+std::optional<UsageError> Apply(const OptionRow& row, const std::string& value, Settings& s) {
+  const std::string bad = std::string("--") + row.name + " " + value + ": ";
+  const std::string expected = bad + "expected " + (row.value != nullptr ? row.value : "");
   switch (row.id) {
     case OptionId::kDrive: {
       const auto lv = LetterAndValue(value);
-      if (!lv) return bad + "expected L=DIR";
-      if (auto problem = dos::DrivePathProblem(lv->second)) return bad + *problem;
+      if (!lv) return UsageError{expected + WithoutColon(value.substr(0, value.find('=')), value)};
+      const auto given = s.config.drives.find(lv->first);
+      if (given != s.config.drives.end())
+        return UsageError{bad + "drive " + lv->first + " is already " + given->second};
+      // The host's answer about a path the user named is no fault of the command line.
+      if (auto problem = dos::DrivePathProblem(lv->second)) return UsageError{*problem, false};
       s.config.drives[lv->first] = lv->second;
       return std::nullopt;
     }
     case OptionId::kReadOnly: {
       const std::optional<char> l = Letter(value);
-      if (!l) return bad + "expected a drive letter";
+      if (!l) return UsageError{bad + "expected a drive letter" + WithoutColon(value, value)};
       s.config.readOnly[*l] = true;
       s.readOnly.push_back(*l);
       return std::nullopt;
@@ -112,7 +125,8 @@ std::optional<std::string> Apply(const OptionRow& row, const std::string& value,
     case OptionId::kFree: {
       const auto lv = LetterAndValue(value);
       const auto bytes = lv ? Within<uint64_t>(lv->second, kFreeBytes) : std::nullopt;
-      if (!bytes) return bad + "expected L=BYTES";
+      if (!bytes)
+        return UsageError{expected + WithoutColon(value.substr(0, value.find('=')), value)};
       s.config.freeBytes[lv->first] = *bytes;
       s.free.push_back(lv->first);
       return std::nullopt;
@@ -125,8 +139,8 @@ std::optional<std::string> Apply(const OptionRow& row, const std::string& value,
                              ? std::nullopt
                              : Within<uint8_t>(text.substr(dot + 1), kDosMinor);
       if (!major || !minor) {
-        return bad + "expected M.N, M " + Shown(kDosMajor.min) + " to " + Shown(kDosMajor.max) +
-               ", N " + Shown(kDosMinor.min) + " to " + Shown(kDosMinor.max);
+        return UsageError{expected + ", M " + Shown(kDosMajor.min) + " to " + Shown(kDosMajor.max) +
+                          ", N " + Shown(kDosMinor.min) + " to " + Shown(kDosMinor.max)};
       }
       s.config.dosMajor = *major;
       s.config.dosMinor = *minor;
@@ -135,22 +149,22 @@ std::optional<std::string> Apply(const OptionRow& row, const std::string& value,
     case OptionId::kMemory: {
       const auto kib = Within<unsigned>(value, kMemoryKib);
       if (!kib) {
-        return bad + "expected " + Shown(kMemoryKib.min) + " to " + Shown(kMemoryKib.max) +
-               " (KiB)";
+        return UsageError{bad + "expected " + Shown(kMemoryKib.min) + " to " +
+                          Shown(kMemoryKib.max) + " (KiB)"};
       }
       s.config.memoryKib = *kib;
       return std::nullopt;
     }
     case OptionId::kTrace:
-      if (value.empty()) return bad + "expected a file name";
+      if (value.empty()) return UsageError{bad + "expected a file name"};
       s.config.tracePath = value;
       return std::nullopt;
     case OptionId::kFail: {
       const auto rule = FailRuleOf(value);
       if (!rule) {
-        return bad + "expected FN[:NTH[:CODE]], FN one of " + dos::FailRules::Failable() +
-               " (or four hex digits), NTH from " + Shown(kFailNth.min) + ", CODE " +
-               Shown(kFailCode.min) + " to " + Shown(kFailCode.max);
+        return UsageError{expected + ", FN one of " + dos::FailRules::Failable() +
+                          " (or four hex digits), NTH from " + Shown(kFailNth.min) + ", CODE " +
+                          Shown(kFailCode.min) + " to " + Shown(kFailCode.max)};
       }
       s.config.failures.push_back(*rule);
       return std::nullopt;
@@ -161,10 +175,8 @@ std::optional<std::string> Apply(const OptionRow& row, const std::string& value,
       return std::nullopt;
     case OptionId::kCodePage: {
       const auto number = Within<unsigned>(value, {0, UINT16_MAX});
-      if (!number) return bad + "expected a code page number";
-      if (auto problem = dos::CodePage::Problem(*number)) {
-        return "--codepage " + value + ": " + *problem;
-      }
+      if (!number) return UsageError{bad + "expected a code page number"};
+      if (auto problem = dos::CodePage::Problem(*number)) return UsageError{bad + *problem};
       s.config.codePage = *number;
       return std::nullopt;
     }
@@ -181,7 +193,7 @@ std::string Refusal(int code, const OptionRow* row, std::string_view word,
                     std::span<const OptionRow> table) {
   if (row != nullptr) {
     const std::string name = std::string("--") + row->name;
-    return code == ':' ? name + " needs a value" : name + " takes no value";
+    return "option '" + name + (code == ':' ? "' needs a value" : "' takes no value");
   }
   if (optopt != 0) {
     // An unknown letter, perhaps among several after one "-" (getopt_long names it alone; the
@@ -279,7 +291,7 @@ Parsed ParseOptions(const std::vector<std::string>& args) {
     const OptionRow& row = *rowOf(code);
     if (row.id == OptionId::kHelp) return ShowHelp{};
     if (row.id == OptionId::kVersion) return ShowVersion{};
-    if (std::optional<std::string> problem = Apply(row, optarg, s)) return UsageError{*problem};
+    if (std::optional<UsageError> problem = Apply(row, optarg, s)) return *problem;
   }
   for (int k = optind; k < argc; ++k) s.words.push_back(argv[k]);  // the words after "--"
   return Finish(std::move(s));

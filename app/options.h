@@ -14,8 +14,11 @@ namespace app {
 struct ShowHelp {};
 struct ShowVersion {};
 // A usage error: the one line that goes to standard error, without "catconv: " and newline.
+// Where the command line itself is at fault, the line also points to --help; not where the host
+// or a medium answers about a path the line named.
 struct UsageError {
   std::string message;
+  bool commandLine = true;
 };
 
 using Parsed = std::variant<dos::MachineConfig, ShowHelp, ShowVersion, UsageError>;

@@ -92,7 +92,8 @@ bool IsAscii(std::string_view text) {
 
 namespace {
 
-// The DOS code pages looked for when a usage error names those that iconv knows.
+// The DOS code pages: the only ones a run takes, of those that iconv knows. Others iconv knows
+// as single-byte and ASCII below 128 (1252, 819, ...) are no DOS pages.
 constexpr unsigned kDosCodePages[] = {
     437, 720, 737, 775, 808, 848, 849, 850, 851, 852, 853, 855,  856,  857,  858,  859,  860,
     861, 862, 863, 864, 865, 866, 867, 868, 869, 872, 874, 1116, 1117, 1118, 1119, 1125, 1131};
@@ -177,6 +178,9 @@ bool CodePage::Load(bool* multiByte) {
 }
 
 const CodePage* CodePage::Find(unsigned number) {
+  if (std::find(std::begin(kDosCodePages), std::end(kDosCodePages), number) ==
+      std::end(kDosCodePages))
+    return nullptr;
   static std::map<unsigned, std::unique_ptr<CodePage>> tables;  // null: not one
   const std::lock_guard<std::mutex> hold(TablesLock());
   const auto known = tables.find(number);
@@ -198,18 +202,27 @@ const CodePage& CodePage::Default() {
   return *page;
 }
 
+std::vector<unsigned> CodePage::Known() {
+  std::vector<unsigned> known;
+  for (const unsigned n : kDosCodePages) {
+    if (Find(n) != nullptr) known.push_back(n);
+  }
+  return known;
+}
+
 std::optional<std::string> CodePage::Problem(unsigned number) {
   if (Find(number) != nullptr) return std::nullopt;
   std::string known;
-  for (const unsigned n : kDosCodePages) {
-    if (Find(n) != nullptr) known += (known.empty() ? "" : ", ") + std::to_string(n);
-  }
+  for (const unsigned n : Known()) known += (known.empty() ? "" : ", ") + std::to_string(n);
   CodePage probe(number);
   bool multiByte = false;
+  const bool dos = std::find(std::begin(kDosCodePages), std::end(kDosCodePages), number) !=
+                   std::end(kDosCodePages);
   probe.Load(&multiByte);
   return std::string(multiByte ? "a multi-byte code page"
-                               : "not a DOS code page that iconv knows") +
-         "; the single-byte DOS code pages known: " + known;
+                     : dos     ? "a DOS code page that iconv does not know"
+                               : "not a DOS code page") +
+         "; those known: " + known;
 }
 
 std::optional<char32_t> CodePage::CharOf(uint8_t byte) const {

@@ -26,14 +26,16 @@ std::string Utf8Of(char32_t c);
 
 class CodePage {
  public:
-  // The code page of that number, or nullptr when the host's iconv knows no single-byte code
-  // page of it whose bytes below 128 are ASCII. Tables are made once and kept.
+  // The code page of that number, or nullptr when it is no DOS code page or the host's iconv
+  // knows none of it that is single-byte with ASCII below 128. Tables are made once and kept.
   static const CodePage* Find(unsigned number);
   // Code page 437, DOS's own, the default.
   static const CodePage& Default();
   // Why `number` cannot be the code page, in one line (after "--codepage N: "); none when it
   // can. Names the DOS code pages that iconv knows.
   static std::optional<std::string> Problem(unsigned number);
+  // The numbers that Find takes, in increasing order.
+  static std::vector<unsigned> Known();
 
   unsigned Number() const { return number_; }
   // The character of a byte; none for a byte 128-255 that the code page leaves undefined.

@@ -17,7 +17,7 @@ std::optional<std::string> DrivePathProblem(const std::string& hostPath) {
   if (S_ISDIR(st.st_mode)) return std::nullopt;
   // A disc image or a CD drive: whether it is a readable one shows when its drive is made.
   if (S_ISREG(st.st_mode) || S_ISBLK(st.st_mode)) return std::nullopt;
-  return hostPath + ": not a directory";
+  return hostPath + ": not a directory, a file or a CD drive";
 }
 
 std::unique_ptr<Drive> MakeDrive(const std::string& hostPath, const CodePage& codePage) {

@@ -20,6 +20,7 @@
 
 #include "dos/media/media_kinds.h"
 #include "dos/media/sector_file_medium.h"
+#include "dos/message_text.h"
 
 namespace dos {
 namespace {
@@ -129,7 +130,10 @@ int UnnamedFile(const std::string& folder) {
 class Progress {
  public:
   Progress(const std::string& what, int64_t size)
-      : what_(what), size_(size), start_(Clock::now()), shown_(isatty(STDERR_FILENO) == 1) {}
+      : what_(Visible(what)),
+        size_(size),
+        start_(Clock::now()),
+        shown_(isatty(STDERR_FILENO) == 1) {}
   ~Progress() {
     if (drawn_) std::fputs("\r\033[K", stderr);
   }
@@ -165,7 +169,7 @@ int UnpackEntry(archive* a, archive_entry* entry, const std::string& hostPath,
   const std::string folder = TempFolder();
   const int fd = UnnamedFile(folder);
   if (fd < 0) {
-    throw std::invalid_argument("TMPDIR " + folder + ": " + std::strerror(errno) +
+    throw std::invalid_argument("TMPDIR " + folder + ": " + HostReason(errno) +
                                 " (needed to unpack " + hostPath + ")");
   }
   Progress progress("unpacking " + name + " from " + hostPath,
@@ -188,7 +192,7 @@ int UnpackEntry(archive* a, archive_entry* entry, const std::string& hostPath,
         throw std::invalid_argument(error == ENOSPC || error == EDQUOT || error == EFBIG
                                         ? "TMPDIR " + folder + " has no room to unpack " + name +
                                               " from " + hostPath
-                                        : "TMPDIR " + folder + ": " + std::strerror(error));
+                                        : "TMPDIR " + folder + ": " + HostReason(error));
       }
       put += n;
     }

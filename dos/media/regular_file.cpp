@@ -6,7 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
+
+#include "dos/message_text.h"
 
 namespace dos {
 
@@ -17,7 +18,7 @@ RegularFile OpenRegularFile(const std::string& path) {
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   struct stat st {};
   if (fd < 0 || fstat(fd, &st) != 0) {
-    file.why = std::strerror(errno);
+    file.why = HostReason(errno);
   } else if (!S_ISREG(st.st_mode)) {
     file.why = "not a regular file";
   } else {
@@ -28,7 +29,7 @@ RegularFile OpenRegularFile(const std::string& path) {
       file.size = static_cast<uint64_t>(st.st_size);
       return file;
     }
-    file.why = std::strerror(errno);
+    file.why = HostReason(errno);
   }
   if (fd >= 0) close(fd);
   return file;

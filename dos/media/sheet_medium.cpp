@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "dos/media/regular_file.h"
+#include "dos/message_text.h"
 
 namespace dos {
 namespace {
@@ -57,7 +58,7 @@ std::string ReadSheet(const SheetSource& sheet) {
   if (sheet.fd < 0) {
     file = OpenRegularFile(sheet.path);
   } else if ((file.fd = dup(sheet.fd)) < 0) {
-    file.why = std::strerror(errno);
+    file.why = HostReason(errno);
   }
   if (file.fd < 0) throw std::invalid_argument(sheet.path + ": " + file.why);
   const int fd = file.fd;
@@ -135,7 +136,7 @@ std::unique_ptr<Medium> OpenSheetMedium(const std::string& sheetPath, const Shee
       struct stat st {};
       opened.fd = fstat(file.unpacked, &st) == 0 ? dup(file.unpacked) : -1;
       opened.size = static_cast<uint64_t>(st.st_size);
-      if (opened.fd < 0) opened.why = std::strerror(errno);
+      if (opened.fd < 0) opened.why = HostReason(errno);
     } else if (file.hostPath.empty()) {
       opened.why = "not in the archive";
     } else {
@@ -191,7 +192,7 @@ std::unique_ptr<Medium> OpenSheetMedium(const std::string& sheetPath, const Shee
     if (discEnd > kMostSectors) fail(which + " ends past the end of a disc");
     if (!t.data) continue;
     const int fd = dup(fds[t.file]);
-    if (fd < 0) fail(sheet.files[t.file].named + ": " + std::strerror(errno));
+    if (fd < 0) fail(sheet.files[t.file].named + ": " + HostReason(errno));
     extents.push_back(std::make_unique<SectorFileMedium>(
         fd, t.layout, TrackPlace{t.indexOneAt, sectors, static_cast<uint32_t>(start)}));
     // The file system is the last session's: the one that its first data track opens.

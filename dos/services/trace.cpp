@@ -7,17 +7,18 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <system_error>
+#include <stdexcept>
 
 #include "dos/host/host_file.h"
 #include "dos/host/run_locks.h"
+#include "dos/message_text.h"
 
 namespace dos {
 
 void Trace::Open(const std::string& path) {
   fd_ = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
   if (fd_ < 0) {
-    throw std::system_error(errno, std::generic_category(), "cannot write the trace file " + path);
+    throw std::invalid_argument("trace file " + path + ": " + HostReason(errno));
   }
   struct stat st {};
   if (fstat(fd_, &st) == 0) {

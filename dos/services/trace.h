@@ -24,7 +24,8 @@ class Trace {
   Trace& operator=(const Trace&) = delete;
   ~Trace();
 
-  // Opens the file, which the first lines written empty; throws std::system_error when it cannot.
+  // Opens the file, which the first lines written empty; throws std::invalid_argument with a
+  // one-line reason when it cannot.
   void Open(const std::string& path);
   bool On() const { return fd_ >= 0; }
   // "AAAA account": AX at the call, four upper-case hexadecimal digits.

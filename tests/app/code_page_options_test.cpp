@@ -42,7 +42,7 @@ TEST(CodePageOptions, UsageErrors) {
     std::string message;
   };
   for (const Case& c : std::vector<Case>{
-           {{"--codepage", "x", "E"}, "bad --codepage x: expected a code page number"},
+           {{"--codepage", "x", "E"}, "--codepage x: expected a code page number"},
            {{"--tail", "E\xe2\x82\xac"}, "--tail: \xe2\x82\xac (U+20AC) is not in code page 437"},
            {{"--codepage", "866", "E", "\xc3\x84"},
             "word \xc3\x84: \xc3\x84 (U+00C4) is not in code page 866"},

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "dos/code_page.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -116,11 +117,12 @@ TEST(Command, HelpAndVersionToAFullDevice) {
   }
 }
 
-// Every usage error ends in the way to the help, on its one line.
+// Every usage error that the command line is at fault for ends in the way to the help, on its
+// one line.
 TEST(Command, UsageErrorsPointToTheHelp) {
   support::TempDir dir;
   for (const char* args : {"--bogus", "-x", "--d E", "--help=x", "--memory", "--memory 1",
-                           "--drive E=missing E", "--tail X E", "--read-only Q"}) {
+                           "--tail X E", "--read-only Q"}) {
     SCOPED_TRACE(args);
     const Result r = RunCommand(args, dir);
     EXPECT_EQ(r.status, 2);
@@ -130,8 +132,64 @@ TEST(Command, UsageErrorsPointToTheHelp) {
   }
   // A path that is not there says so in the host's words, whatever it was meant to be.
   EXPECT_EQ(RunCommand("--drive E=missing.iso E", dir).err,
-            "catconv: bad --drive E=missing.iso: missing.iso: no such file or directory. "
-            "Try 'catconv --help'.\n");
+            "catconv: missing.iso: no such file or directory\n");
+}
+
+}  // namespace
+
+namespace {
+
+// Usage errors in one form, "catconv: [WHAT: ]reason": the way to the help only where the
+// command line itself is at fault, not where the host or the medium answers about a path; each
+// fact said once; control characters of a name shown, not sent to the terminal.
+TEST(Command, UsageErrorsInOneForm) {
+  support::TempDir dir;
+  dir.MakeDir("cd");
+  dir.MakeDir("cd2");
+  dir.Write("t.iso", "hello\n");
+  const std::string help = ". Try 'catconv --help'.\n";
+  std::string known;
+  for (const unsigned n : dos::CodePage::Known())
+    known += (known.empty() ? "" : ", ") + std::to_string(n);
+  const struct {
+    std::string args, err;
+  } cases[] = {
+      {"--bogus E", "catconv: unknown option '--bogus'" + help},
+      {"-x E", "catconv: unknown option '-x'" + help},
+      {"--d E", "catconv: ambiguous option '--d' (--drive, --dos-version)" + help},
+      {"--memory", "catconv: option '--memory' needs a value" + help},
+      {"--help=x", "catconv: option '--help' takes no value" + help},
+      {"--memory 1 E", "catconv: --memory 1: expected 22 to 640 (KiB)" + help},
+      {"--drive E E", "catconv: --drive E: expected L=PATH" + help},
+      {"--drive E:=cd E",
+       "catconv: --drive E:=cd: expected L=PATH, the letter without a colon: E=cd" + help},
+      {"--drive E=cd --drive e=cd2 E", "catconv: --drive e=cd2: drive E is already cd" + help},
+      {"--drive E=cd --read-only Q E", "catconv: --read-only Q: no such drive" + help},
+      {"--codepage 1252 E",
+       "catconv: --codepage 1252: not a DOS code page; those known: " + known + help},
+      {"--tail X E", "catconv: --tail and words cannot be given together" + help},
+      // What the host says of a path, once, in its own words, lower case.
+      {"--drive E=missing E", "catconv: missing: no such file or directory\n"},
+      {"--drive E=/dev/null E", "catconv: /dev/null: not a directory, a file or a CD drive\n"},
+      {"--trace nodir/t.txt E", "catconv: trace file nodir/t.txt: no such file or directory\n"},
+      {"--drive \"E=$(printf 'a\\033]0;x\\007b\\tc')\" E",
+       "catconv: a\\033]0;x\\ab\\tc: no such file or directory\n"},
+      // C1 controls as UTF-8, and bytes that begin no UTF-8 character; the rest as it is.
+      {"--drive \"E=$(printf 'x\\302\\233y\\351\\303\\251')\" E",
+       "catconv: x\\302\\233y\\351\xc3\xa9: no such file or directory\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    const Result r = RunCommand(c.args, dir);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, c.err);
+  }
+  // An image that is none: the medium's reason, without the way to the help.
+  const Result r = RunCommand("--drive E=t.iso E", dir);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err.rfind("catconv: t.iso: ", 0), 0u) << r.err;
+  EXPECT_EQ(r.err.find("Try"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
 }
 
 }  // namespace

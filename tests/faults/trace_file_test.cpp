@@ -89,8 +89,8 @@ TEST(TraceFile, ATraceCutShortIsSaidAndTheStatusIsNotZero) {
     std::string trace;
     std::string reason;
   };
-  std::vector<Case> cases = {{"/dev/full", "No space left on device"}};
-  if (mounted) cases.push_back({disc + "/trace", "No space left on device"});
+  std::vector<Case> cases = {{"/dev/full", "no space left on device"}};
+  if (mounted) cases.push_back({disc + "/trace", "no space left on device"});
   int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.trace);

@@ -57,7 +57,7 @@ TEST(ImageRefused, WhatIsNoImageIsRefusedWithItsReason) {
   EXPECT_EQ(Refusal(empty), empty + kReadError);
   EXPECT_EQ(Refusal(folder.Path()), folder.Path() + ": not a regular file");
   EXPECT_EQ(Refusal(folder.Path() + "/missing.iso"),
-            folder.Path() + "/missing.iso: No such file or directory");
+            folder.Path() + "/missing.iso: no such file or directory");
 }
 
 class DamagedImages : public testing::Test {

@@ -129,7 +129,7 @@ TEST_F(DumpRuns, WhatHoldsNoSingleImageIsAUsageErrorSayingWhy) {
   const std::pair<std::string, std::string> cases[] = {
       {w + "/lone.zip", w + "/lone.zip: lone.cue: lone.bin: not in the archive"},
       {w + "/two.zip", w + "/two.zip: holds several disc images: one.iso, two.iso"},
-      {w + "/lost.ccd", w + "/lost.ccd: its image " + w + "/lost.img: No such file or directory"},
+      {w + "/lost.ccd", w + "/lost.ccd: its image " + w + "/lost.img: no such file or directory"},
       {w + "/text.gz", w + "/text.gz: "},
   };
   for (const auto& [path, reason] : cases) {
@@ -168,17 +168,18 @@ std::unique_ptr<support::PtyChild> StartAtTerminal(const std::string& cwd, const
   });
 }
 
-// At a terminal, an unpacking that takes more than a second shows its progress; a signal
-// while it goes on ends the run as it would end any, and leaves nothing in TMPDIR: the file
-// unpacked into has no name.
+// At a terminal, an unpacking that takes more than a second shows its progress, the controls
+// in the archive's name visible rather than obeyed; a signal while it goes on ends the run as it
+// would end any, and leaves nothing in TMPDIR: the file unpacked into has no name.
 TEST_F(DumpRuns, ASignalWhileUnpackingLeavesNothingBehind) {
   const std::string tmp = work_.Path("tmp");
   fs::create_directories(tmp);
-  WriteZerosGz(work_.Path(), work_.Path("big.iso.gz"), 1024);
-  auto run = StartAtTerminal(runs_.FreshDirectory(), tmp, work_.Path("big.iso.gz"), 0);
-  const std::string shown =
-      run->ReadUntil("unpacking big.iso from " + work_.Path("big.iso.gz") + ": ", 30000);
-  EXPECT_NE(shown.find("unpacking big.iso from "), std::string::npos) << shown;
+  WriteZerosGz(work_.Path(), work_.Path("big\033[2J.iso.gz"), 1024);
+  auto run = StartAtTerminal(runs_.FreshDirectory(), tmp, work_.Path("big\033[2J.iso.gz"), 0);
+  const std::string shown = run->ReadUntil(
+      "unpacking big\\033[2J.iso from " + work_.Path("big\\033[2J.iso.gz") + ": ", 30000);
+  EXPECT_NE(shown.find("unpacking big\\033[2J.iso from "), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("\033[2J"), std::string::npos) << shown;
   kill(run->Pid(), SIGTERM);
   run->Wait();
   EXPECT_EQ(run->Signal(), SIGTERM) << run->Output();

@@ -259,7 +259,7 @@ TEST_F(Sheets, WhatCannotBeReadIsAUsageErrorNamingIt) {
   ASSERT_TRUE(image_test::MakeMedia({"nrg", iso, w + "/music.nrg", "1", "2", "--audio-only"}));
   const std::pair<std::string, std::string> cases[] = {
       {w + "/music.nrg", "music.nrg: no data track"},
-      {w + "/Name.cue", "Name.cue: Name (Track 2).bin: No such file or directory"},
+      {w + "/Name.cue", "Name.cue: Name (Track 2).bin: no such file or directory"},
       {w + "/twin.cue", "twin.cue: TWIN.BIN: several files beside the sheet match it but for case"},
       {w + "/huge.cue", "huge.cue: not a readable cue sheet (line 1: session number 4294967297)"},
       {w + "/zero.cue", "zero.cue: not a readable cue sheet (line 2: track number 00)"},
