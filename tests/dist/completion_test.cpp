@@ -4,7 +4,9 @@
 // it leaves in COMPREPLY (and asks of compopt) compared.
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <cctype>
+#include <set>
+#include <string>
 
 #include "dist/documents.h"
 #include "support/temp_dir.h"
@@ -72,10 +74,23 @@ TEST_F(Completion, OptionsAreThoseOfHelp) {
 // A file named with any ending --help names as a medium is offered as one, in either case.
 TEST_F(Completion, OffersEveryMediumHelpNames) {
   const std::string help = dist::Shell("'" CATCONV_BINARY "' --help").output;
-  const std::regex ending(R"([\s(](\.[a-z0-9]+)\b)");
+  // An ending is a full stop after a blank or "(", then lower-case letters and digits to the end
+  // of the word.
   std::set<std::string> endings;
-  for (std::sregex_iterator m(help.begin(), help.end(), ending), end; m != end; ++m)
-    endings.insert((*m)[1]);
+  const auto isWordByte = [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+  };
+  for (size_t at = 1; at + 1 < help.size(); ++at) {
+    if (help[at] != '.' ||
+        !(std::isspace(static_cast<unsigned char>(help[at - 1])) || help[at - 1] == '('))
+      continue;
+    size_t end = at + 1;
+    while (end < help.size() &&
+           ((help[end] >= 'a' && help[end] <= 'z') || (help[end] >= '0' && help[end] <= '9')))
+      ++end;
+    if (end > at + 1 && (end == help.size() || !isWordByte(help[end])))
+      endings.insert(help.substr(at, end - at));
+  }
   ASSERT_GE(endings.size(), 10u) << help;
   std::string lower, upper;
   for (const std::string& e : endings) {
