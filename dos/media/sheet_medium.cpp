@@ -30,6 +30,91 @@ constexpr size_t kMostSheetBytes = 1 << 20;
 // A disc of more sectors than this is none (99 minutes at 75 sectors a second).
 constexpr uint64_t kMostSectors = uint64_t{99} * 60 * 75;
 
+// A volume's primary volume descriptor lies among the descriptors from sector 16 of its session;
+// it holds the root directory's record, whose extent is the root's sector on the disc.
+constexpr uint32_t kFirstDescriptor = 16;
+constexpr uint32_t kMostDescriptors = 64;
+constexpr uint32_t kRootRecordAt = 156;
+// How far from where a sheet puts a track its volume is looked for: a gap between sessions
+// dropped or counted twice, and as much again.
+constexpr uint64_t kNearSectors = 2 * (kFirstLeadOut + kLeadIn + kSessionPregap);
+constexpr uint32_t kSectorsARead = 64;
+
+uint32_t Little32(const uint8_t* bytes) {
+  return uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 |
+         uint32_t{bytes[3]} << 24;
+}
+
+uint32_t Big32(const uint8_t* bytes) {
+  return uint32_t{bytes[3]} | uint32_t{bytes[2]} << 8 | uint32_t{bytes[1]} << 16 |
+         uint32_t{bytes[0]} << 24;
+}
+
+// The root directory's sector on the disc, as the primary volume descriptor of the volume that
+// `track` (read from its first sector as 0) opens names it; nullopt when it opens none.
+std::optional<uint32_t> RootSector(Medium& track) {
+  uint8_t sector[Medium::kSectorBytes];
+  for (uint32_t s = kFirstDescriptor; s < kFirstDescriptor + kMostDescriptors; ++s) {
+    if (track.Read(s, 1, sector) != 1 || std::memcmp(sector + 1, "CD001", 5) != 0) break;
+    if (sector[0] == 1) return Little32(sector + kRootRecordAt + 2);
+    if (sector[0] == 255) break;
+  }
+  return std::nullopt;
+}
+
+// True when the sector opens a directory whose first record (".", a directory) names `root`
+// as its own extent, in both byte orders.
+bool NamesItself(const uint8_t* sector, uint32_t root) {
+  return sector[0] >= 34 && (sector[25] & 2) != 0 && sector[32] == 1 && sector[33] == 0 &&
+         Little32(sector + 2) == root && Big32(sector + 6) == root;
+}
+
+// Where the volume that a data track opens puts the track, when not at `start`, where the
+// sheet's arithmetic puts it: the track starts at the root's sector less the root's place in
+// the track. It is looked for within kNearSectors of `start`, never before `earliest` (over the
+// track before), and taken only when one place fits; `problem` says why none is, where a
+// volume lies in the track but neither at the sheet's place nor at one other.
+struct VolumePlace {
+  std::optional<uint64_t> start;
+  std::string problem;
+};
+
+VolumePlace PlaceOfVolume(int fd, const SectorLayout& layout, uint64_t at, uint64_t sectors,
+                          uint64_t start, uint64_t earliest) {
+  const int copy = dup(fd);
+  if (copy < 0) return {};
+  SectorFileMedium track(copy, layout, TrackPlace{at, sectors, 0});
+  const std::optional<uint32_t> root = RootSector(track);
+  if (!root) return {};
+  std::vector<uint8_t> buffer(size_t{kSectorsARead} * Medium::kSectorBytes);
+  if (*root >= start && *root - start < sectors &&
+      track.Read(*root - start, 1, buffer.data()) == 1 && NamesItself(buffer.data(), *root)) {
+    return {};
+  }
+  // The track's sectors whose start (the root's sector less theirs) lies within reach.
+  const uint64_t lowest = std::max(earliest, start > kNearSectors ? start - kNearSectors : 0);
+  const uint64_t highest = start + kNearSectors;
+  std::vector<uint64_t> fits;
+  if (*root >= lowest) {
+    uint64_t k = std::max<uint64_t>(*root > highest ? *root - highest : 0, kFirstDescriptor + 1);
+    const uint64_t last = std::min<uint64_t>(*root - lowest, sectors == 0 ? 0 : sectors - 1);
+    while (k <= last && fits.size() < 2) {
+      const uint32_t got = track.Read(
+          k, static_cast<uint32_t>(std::min<uint64_t>(kSectorsARead, last - k + 1)), buffer.data());
+      if (got == 0) break;
+      for (uint32_t s = 0; s < got; ++s) {
+        if (NamesItself(buffer.data() + size_t{s} * Medium::kSectorBytes, *root))
+          fits.push_back(*root - (k + s));
+      }
+      k += got;
+    }
+  }
+  if (fits.size() == 1) return {fits[0], ""};
+  // A track that ends before its root is cut short rather than misplaced: the file system says so.
+  if (fits.empty() && *root >= start + sectors) return {};
+  return {std::nullopt, fits.empty() ? ", nor near it" : ", and it fits several places near it"};
+}
+
 // The sheet's data tracks at their addresses on the disc, each read as a file of sectors.
 class SheetMedium : public Medium {
  public:
@@ -187,6 +272,17 @@ std::unique_ptr<Medium> OpenSheetMedium(const std::string& sheetPath, const Shee
     if (t.address) {
       if (i > 0 && *t.address < discEnd) fail(which + " lies over the track before it");
       start = *t.address;
+    }
+    // Each session's volume names its own place, which the arithmetic may miss (a converter
+    // drops the sessions, a sheet counts a gap twice).
+    if (t.data && t.session > dataSession) {
+      const VolumePlace place = PlaceOfVolume(fds[t.file], t.layout, t.indexOneAt, sectors, start,
+                                              i == 0 ? 0 : discEnd + heldPregap);
+      if (!place.problem.empty()) {
+        fail(which + " holds a volume that is not where the sheet puts it (sector " +
+             std::to_string(start) + ")" + place.problem);
+      }
+      start = place.start.value_or(start);
     }
     discEnd = start + sectors + t.silentPostgap;
     if (discEnd > kMostSectors) fail(which + " ends past the end of a disc");

@@ -204,6 +204,71 @@ TEST_F(Sheets, TheLastSessionIsReadAtItsAddressOnTheDisc) {
                                   {"grown CD-R written track at once", w + "/grown-tao.nrg"}});
 }
 
+// Where a sheet's arithmetic is not the disc's (gaps that REM lines give, a gap a converter
+// dropped with the sessions, an INDEX 00 or a POSTGAP that counts), the session is read where
+// its volume says it lies: its root directory's record names the root's own sector.
+TEST_F(Sheets, ASessionIsReadWhereItsVolumeSaysItLies) {
+  const std::string w = work_.Path();
+  // The tree as a session mastered at `address`, as xorriso writes a CD-Extra's data session.
+  auto mastered = [&](int address) {
+    const std::string iso = w + "/at" + std::to_string(address) + ".iso";
+    EXPECT_TRUE(image_test::RunTool({"xorriso", "-as", "mkisofs", "-quiet", "-R", "-C",
+                                     "0," + std::to_string(address), "-o", iso, tree_.Path()}));
+    return iso;
+  };
+  struct Case {
+    const char* what;
+    int address;  // where the data session lies on the disc
+    std::vector<std::string> tracks;
+  };
+  const Case cases[] = {
+      {"REM LEAD-OUT, LEAD-IN and PREGAP",
+       300 + 2250 + 3000 + 150,
+       {"--gaps", "2250:3000:150", "audio=300", "session"}},
+      {"the sessions dropped", 300 + 11400, {"audio=300"}},
+      {"INDEX 00 on a later audio track",
+       100 + 150 + 200 + 11400,
+       {"--per-track", "--pregap", "audio=100", "audio=200", "session"}},
+  };
+  std::vector<std::pair<std::string, std::string>> media;
+  for (const Case& c : cases) {
+    const std::string sheet = w + "/" + std::to_string(media.size()) + ".cue";
+    std::vector<std::string> args = {"sheet", sheet};
+    args.insert(args.end(), c.tracks.begin(), c.tracks.end());
+    args.push_back("2/2352=" + mastered(c.address));
+    ASSERT_TRUE(image_test::MakeMedia(args)) << c.what;
+    media.emplace_back(c.what, sheet);
+  }
+  // A POSTGAP after the first session's data track lies before the second session.
+  image_test::TempFolder first;
+  first.Write("DIR", "PICTURES.DIR\r\n");
+  first.Write("pictures.dir", "8 \\OLD\\A.PCX\r\n");
+  const std::string one = Image("first.iso", first);
+  const std::string two = w + "/grown.iso";
+  ASSERT_TRUE(
+      image_test::RunTool({"xorriso", "-report_about", "SORRY", "-indev", one, "-outdev", two,
+                           "-grow_blindly", std::to_string(fs::file_size(one) / 2048 + 150 + 11400),
+                           "-rm", "/pictures.dir", "/DIR", "--", "-map", tree_.Path(), "/"}));
+  ASSERT_TRUE(image_test::MakeMedia({"sheet", w + "/postgap.cue", "--postgap", "150",
+                                     "1/2352=" + one, "session", "1/2352=" + two}));
+  media.emplace_back("a POSTGAP before the second session", w + "/postgap.cue");
+  ExpectLikeFolder(tree_.Path(), media);
+
+  // A volume found nowhere near where the sheet puts it is a usage error saying so.
+  std::string bytes = image_test::ReadHostFile(mastered(11700));
+  const uint32_t root = image_test::DirectoryExtent(bytes, "");
+  bytes[(root - 11700) * 2048 + 2] ^= 1;  // the root's "." record names another sector
+  image_test::WriteHostFile(w + "/broken.iso", bytes);
+  ASSERT_TRUE(image_test::MakeMedia({"sheet", w + "/twice.cue", "--gaps", "13500:9000:300",
+                                     "audio=300", "session", "2/2352=" + w + "/broken.iso"}));
+  const CommandOutcome run = runs_.Run(w + "/twice.cue");
+  EXPECT_EQ(run.status, 2) << run;
+  EXPECT_NE(run.err.find("twice.cue: track 2 holds a volume that is not where the sheet puts it "
+                         "(sector 23100), nor near it"),
+            std::string::npos)
+      << run.err;
+}
+
 // Nero images as Nero writes them: a disc at once with an audio track after the data (its
 // mode byte 07h, or 10h with the subchannel after each sector), and data discs written track
 // at once (ETNF, ETN2), each in both versions of the chunks.
