@@ -100,6 +100,14 @@ int Main(int argc, char** argv) {
                  dos::Visible(machine->TracePath()).c_str(), dos::HostReason(error).c_str());
     if (status == 0) status = kTraceCut;
   }
+  // README promises that no copy is a mixture of two runs': where that could not be kept, it
+  // is said.
+  if (const std::string folder = machine->UnprotectedFolder(); !folder.empty()) {
+    std::fprintf(stderr,
+                 "catconv: %s: its file system cannot lock files, so another catconv run there "
+                 "at the same time could have mixed its copies with this run's\n",
+                 folder.c_str());
+  }
   // A run ended by a stop signal has done all that DOS does at the end of a run; the command
   // then ends by the same signal, so that the shell sees it.
   if (const int sig = machine->EndingSignal()) {

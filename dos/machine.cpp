@@ -8,6 +8,7 @@
 #include "dos/drive_factory.h"
 #include "dos/host/held_space.h"
 #include "dos/host/host_file.h"
+#include "dos/host/run_locks.h"
 #include "dos/run_ended.h"
 #include "dos/services/machine_state.h"
 #include "dos/stop_signals.h"
@@ -229,6 +230,10 @@ bool Machine::TraceGaveWay() const {
 
 const std::string& Machine::TracePath() const {
   return state_->config.tracePath;
+}
+
+std::string Machine::UnprotectedFolder() const {
+  return run_locks::Unprotected();
 }
 
 void Machine::FarJump(FarPtr target) {

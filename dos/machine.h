@@ -58,6 +58,9 @@ class Machine {
   // Whether the trace gave way to a file of the run that it would have emptied.
   bool TraceGaveWay() const;
   const std::string& TracePath() const;
+  // The folder of the first file of the run that its file system could not lock, so that
+  // another catconv run was not kept from it; "" when every one could be.
+  std::string UnprotectedFolder() const;
 
   // A far jump: the machine executes the instruction it finds there. Only the DOS 1 exit
   // (INT 20h at offset 0 of a program segment prefix) is understood; anything else ends the

@@ -3,6 +3,8 @@
 
 #include <stdexcept>
 
+#include "dos/host/run_locks.h"
+
 namespace dos {
 
 namespace {
@@ -24,6 +26,7 @@ MachineState::MachineState(MachineConfig c, DriveMaker makeDrive)
       memory(config.memoryKib),
       arena(memory),
       failures(config.failures) {
+  run_locks::Forget();
   auto slot = [&](char letter) -> DriveSlot& {
     if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
     if (letter < 'A' || letter > 'Z') {
