@@ -11,51 +11,25 @@ namespace app {
 namespace {
 
 constexpr const char* kBefore = R"HELP(Usage: catconv [OPTION]... [--] [WORD]...
+Runs the DOS catalogue converter: copies here each catalogue that the list DIR
+of a drive names, that drive's letter put before each path but those of the
+entries ./malvorin.dat lists. The WORDs are the program's command line,
+normally that drive's letter. Example: catconv --drive E=/media/cdrom E
 
-Runs the DOS catalogue converter on this machine. The WORDs are what a DOS user
-would type after the program's name: normally one drive letter, the drive that
-holds the collection, e.g. "catconv --drive E=/media/cdrom E".
-
-A run needs the collection's list file DIR at the top of that drive, and the
-file malvorin.dat in the current directory: the entry numbers whose paths stay
-as they are, one a line (an empty file exempts none). It copies each catalogue
-that DIR names into the current directory, replacing a file of that name there,
-with the drive letter put in front of every other path. A catalogue in a
-subdirectory is copied into that subdirectory here, which must exist already.
-
-Drives. DOS names files as L:\DIR\NAME.EXT, L being a drive letter. Here a
-drive is a directory of this machine: --drive E=/media/cdrom makes E: that
-directory. Drive C is the current drive and is the working directory unless
---drive C=DIR says otherwise; a letter that no option maps is no drive. Names
-are matched without regard to the case of A-Z; the first match in byte order
-wins when several differ only in case. No name can reach outside its drive's
-directory ("..", at the top of a drive, is an error).
+A drive is a directory or a CD, read-only and unmounted:
 )HELP";
 
-constexpr const char* kAfterMedia =
-    R"HELP(Of a disc with several sessions, the last is read. Names in bytes 128-255 are
-characters of the DOS code page (--codepage).
-
+constexpr const char* kAfterMedia = R"HELP(
 Options:
 )HELP";
 
 constexpr const char* kAfter = R"HELP(
-Options may come anywhere among the WORDs, and a long one may be shortened
-where that is unambiguous (--mem 64). The command tail is a blank, then the
-WORDs joined by blanks.
-
 Exit status: the program's return code (0 after a normal run, 255 after a
-fatal error); 130 when the run was broken off with Ctrl-C or at the end of the
-input while a key was wanted; 3 when the run would have ended with 0 but its
-trace could not be written whole (said on standard error); 2 for a mistake in
-the command's own options.
-SIGINT, SIGTERM, SIGHUP or SIGQUIT end the run at the program's next DOS call
-with everything it wrote written and every file closed; the command then ends
-by that same signal (SIGQUIT dumping a core where the limits allow).
+fatal error); 130 after Ctrl-C, or the input's end while a key was wanted; 3
+when the trace could not be written whole; 2 for a mistake in the options, or
+a drive that cannot be read; a stop signal ends it by that same signal.
 
-Trace lines: the AX register of the call as four hex digits, then an account,
-e.g. "3F00 handle 5, 128 bytes -> 128", "3D20 open "E:\DIR" access 20h ->
-error 2". A call that fails because of --fail ends in "(--fail)".
+Drives and names, media, signals, the trace and --fail in full: man catconv.
 )HELP";
 
 // The column at which the options' descriptions begin, and the width they are wrapped to.
@@ -97,36 +71,34 @@ std::string Entry(const std::string& left, std::string_view text) {
 std::string_view Called(dos::MediumKind kind) {
   switch (kind) {
     case dos::MediumKind::kSectors:
-      return "an image of its sectors";
+      return "an image";
     case dos::MediumKind::kNero:
-      return "a Nero image";
+      return "Nero's";
     case dos::MediumKind::kCueSheet:
     case dos::MediumKind::kTocSheet:
-      return "a sheet with the files it names";
     case dos::MediumKind::kCompanionSheet:
-      return "a CloneCD or Alcohol sheet with its image beside it";
+      return "a sheet with its files";
     case dos::MediumKind::kArchive:
     case dos::MediumKind::kCompressed:
-      return "an archive or compressed file holding one of these";
+      return "an archive or compressed file of one";
   }
   return "";
 }
 
 // The media a drive can be, from the table of their endings.
 std::string Media() {
-  std::string text =
-      "A drive can also be a CD, read-only and without mounting it (--drive E=disc.iso):";
+  std::string text;
   std::string_view group;
   for (const dos::MediumEnding& m : dos::MediumEndings()) {
     if (Called(m.kind) != group) {
-      text += std::string(group.empty() ? " " : "), ") + std::string(Called(m.kind)) + " (";
+      text += std::string(group.empty() ? "" : "), ") + std::string(Called(m.kind)) + " (";
       group = Called(m.kind);
     } else {
       text += " ";
     }
     text += m.ending;
   }
-  return Wrapped("", 0, text + "), or a CD drive's device (/dev/sr0).");
+  return Wrapped("  ", 2, text + "), a CD drive (/dev/sr0).");
 }
 
 }  // namespace

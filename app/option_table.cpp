@@ -5,33 +5,23 @@ namespace app {
 namespace {
 
 constexpr OptionRow kOptions[] = {
-    {OptionId::kDrive, "drive", 0, "L=PATH",
-     "make drive L the directory PATH (which must exist), or the CD image or CD drive PATH "
-     "(read-only)"},
-    {OptionId::kReadOnly, "read-only", 0, "L",
-     "drive L cannot be written: creating a file fails, as on a CD-ROM"},
+    {OptionId::kDrive, "drive", 0, "L=PATH", "drive L is the directory, CD image or CD drive PATH"},
+    {OptionId::kReadOnly, "read-only", 0, "L", "drive L cannot be written, as a CD-ROM"},
     {OptionId::kFree, "free", 0, "L=BYTES",
-     "drive L has only BYTES free for this run; writes beyond that are cut short, as on a full "
-     "disc"},
+     "drive L has only BYTES free, writes past them cut short"},
     {OptionId::kDosVersion, "dos-version", 0, "M.N",
-     "the DOS version the program is told (default 5.0; M 1 to 255, N 0 to 99, taken as "
-     "written: 3.30 is 3 and 30)"},
+     "the DOS version (default 5.0; M 1 to 255, N 0 to 99)"},
     {OptionId::kMemory, "memory", 0, "KB", "the conventional memory, 22 to 640 KiB (default 640)"},
     {OptionId::kTrace, "trace", 0, "FILE", "write one line per DOS call to FILE"},
     {OptionId::kFail, "fail", 0, "FN[:NTH[:CODE]]",
-     "testing: DOS function FN (3C 3D 3E 3F 40 42 48 4A; four hex digits include AL) fails at "
-     "its NTH call (default 1) with DOS error CODE (decimal, default 5); may be given several "
-     "times"},
-    {OptionId::kTail, "tail", 0, "TEXT",
-     "give the program exactly TEXT as its command tail instead of the WORDs (at most 126 "
-     "bytes of the code page)"},
+     "testing: FN (3C 3D 3E 3F 40 42 48 4A; with AL: 4 digits) fails at call NTH "
+     "(default 1), error CODE (default 5)"},
+    {OptionId::kTail, "tail", 0, "TEXT", "the command tail, not the WORDs (at most 126 bytes)"},
     {OptionId::kCodePage, "codepage", 0, "N",
-     "the DOS code page of names and of the program's text (default 437): names in it find "
-     "the UTF-8 names of drives, new files get UTF-8 names, and a terminal of a UTF-8 locale "
-     "shows its characters; the WORDs are taken into it"},
+     "the DOS code page of names, WORDs and text (default 437)"},
     {OptionId::kHelp, "help", 'h', nullptr, "show this text"},
     {OptionId::kVersion, "version", 0, nullptr,
-     "show the version, the licence and the versions of the libraries that read images"},
+     "show the version and the libraries that read media"},
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -82,6 +83,12 @@ TEST(Command, HelpAndVersion) {
                            "--trace", "--fail", "--tail", "Exit status"}) {
     EXPECT_NE(r.out.find(word), std::string::npos) << word;
   }
+  // One screen, which leaves the rest to the manual page.
+  EXPECT_LE(std::count(r.out.begin(), r.out.end(), '\n'), 40) << r.out;
+  for (size_t at = 0, end; (end = r.out.find('\n', at)) != std::string::npos; at = end + 1)
+    EXPECT_LE(end - at, 79u) << r.out.substr(at, end - at);
+  EXPECT_NE(r.out.find("man catconv"), std::string::npos);
+  EXPECT_NE(r.out.find("Example: catconv --drive E="), std::string::npos);
   // The version, then the libraries that read images with the versions loaded at run time,
   // which on the machine that built the command are those its packages declare.
   const std::string cdio = HostLine("pkg-config --modversion libcdio", dir);
