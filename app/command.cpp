@@ -51,7 +51,7 @@ int Show(const std::string& text) {
 }
 
 std::string VersionText() {
-  return std::string("catconv ") + CATCONV_VERSION + "\nimages: " + dos::ImageLibraryVersions() +
+  return std::string("catconv ") + CATCONV_VERSION + "\nmedia: " + dos::ImageLibraryVersions() +
          "\n" + kCopyright + "\n" + kLicence + "\n";
 }
 

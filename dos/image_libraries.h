@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The libraries that read disc images, as the command's --version names them.
+// The libraries that read media, as the command's --version names them.
 #include <string>
 
 namespace dos {
 
-// Each library with the version loaded at run time: "libcdio 2.1.0, libisofs 1.5.4".
+// Each library with the version loaded at run time (libcue's, which tells none, the one built
+// against): "libcdio 2.1.0, libcue 2.2.1, libisofs 1.5.4, libarchive 3.6.2".
 std::string ImageLibraryVersions();
 
 }  // namespace dos

@@ -89,13 +89,17 @@ TEST(Command, HelpAndVersion) {
     EXPECT_LE(end - at, 79u) << r.out.substr(at, end - at);
   EXPECT_NE(r.out.find("man catconv"), std::string::npos);
   EXPECT_NE(r.out.find("Example: catconv --drive E="), std::string::npos);
-  // The version, then the libraries that read images with the versions loaded at run time,
+  // The version, then every library that reads media with the version loaded at run time,
   // which on the machine that built the command are those its packages declare.
-  const std::string cdio = HostLine("pkg-config --modversion libcdio", dir);
-  const std::string isofs = HostLine("pkg-config --modversion libisofs-1", dir);
+  std::string libraries;
+  for (const char* l : {"libcdio", "libcue", "libisofs-1", "libarchive"}) {
+    std::string name = l;
+    libraries += (libraries.empty() ? "" : ", ") + name.substr(0, name.find('-')) + " " +
+                 HostLine("pkg-config --modversion " + name, dir);
+  }
   r = RunCommand("--version", dir);
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "catconv " CATCONV_VERSION "\nimages: libcdio " + cdio + ", libisofs " + isofs +
+  EXPECT_EQ(r.out, "catconv " CATCONV_VERSION "\nmedia: " + libraries +
                        "\nCopyright (C) 2026 the catconv developers\n"
                        "License GPLv3+: GNU GPL version 3 or later "
                        "<https://gnu.org/licenses/gpl.html>.\n"
