@@ -64,6 +64,11 @@ bool LocaleIsUtf8() {
   return utf8;
 }
 
+void EndLineAtTerminal(const dos::MachineConfig& config, const dos::CallRecord& record) {
+  const int fd = record.midLine == 1 ? config.hostStdout : config.hostStderr;
+  if (record.midLine != 0 && isatty(fd) == 1) (void)!write(fd, "\n", 1);
+}
+
 }  // namespace
 
 int Main(int argc, char** argv) {
@@ -76,8 +81,10 @@ int Main(int argc, char** argv) {
 
   dos::MachineConfig config = std::get<dos::MachineConfig>(std::move(parsed));
   config.utf8Terminal = LocaleIsUtf8();
-  // Hints are for a person at a terminal; scripts and checks read the program's words alone.
-  config.recordCalls = isatty(config.hostStderr) == 1;
+  // Hints and the line end after an answer are for a person at a terminal; scripts and checks
+  // read the program's words alone.
+  const bool hints = isatty(config.hostStderr) == 1;
+  config.recordCalls = hints || isatty(config.hostStdout) == 1;
   const dos::MachineConfig given = config;
   std::unique_ptr<dos::Machine> machine;
   try {
@@ -88,6 +95,9 @@ int Main(int argc, char** argv) {
     return Usage(UsageError{e.what(), false});
   }
   int status = tool::RunProgram(*machine);
+  // The cursor left within a line (after the key that answered no, at a question a signal
+  // broke off) goes to the next, so that what follows starts a line of its own.
+  if (given.recordCalls) EndLineAtTerminal(given, machine->Record());
   // The trace is promised complete: one that is not is said, and the run is no good one.
   if (machine->TraceGaveWay()) {
     std::fprintf(stderr,
@@ -114,11 +124,9 @@ int Main(int argc, char** argv) {
     machine.reset();
     dos::stop_signals::EndProcess(sig);
   }
-  if (given.recordCalls) {
-    const dos::CallRecord& record = machine->Record();
-    if (const auto hint = HintFor(given, status, record.failedNames)) {
-      // On a line of its own, also below the key that answered the question.
-      std::fprintf(stderr, "%scatconv: %s\n", record.endedAfterKey ? "\n" : "", hint->c_str());
+  if (hints) {
+    if (const auto hint = HintFor(given, status, machine->Record())) {
+      std::fprintf(stderr, "catconv: %s\n", hint->c_str());
     }
   }
   return status;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "dos/machine.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <stdexcept>
@@ -81,17 +82,62 @@ void SetResult(Registers& regs, const ErrorOr<uint16_t>& result) {
 }
 
 // The record that a command may explain a run from: the opens and creates that failed (the
-// first few, which are the ones its reports are about), and whether it ended after a key.
+// first few, which are the ones its reports are about), the program's words on handle 2, the
+// bytes of the file it read last, and where the console's cursor was left.
 void RecordCall(MachineState& s, const Registers& in, const Registers& out) {
   constexpr size_t kKept = 32;
+  CallRecord& record = s.record;
   const uint8_t function = in.ah();
-  if (function != 0x4C) s.record.endedAfterKey = function == 0x01;
-  if (!out.carry || (function != 0x3C && function != 0x3D) ||
-      s.record.failedNames.size() >= kKept) {
-    return;
+  auto keep = [](std::string& text, const uint8_t* bytes, size_t count) {
+    text.append(
+        reinterpret_cast<const char*>(bytes),
+        std::min(count, CallRecord::kKeptBytes - std::min(text.size(), CallRecord::kKeptBytes)));
+  };
+  switch (function) {
+    case 0x01:
+      record.midLine = 1;
+      return;
+    case 0x09: {
+      const uint8_t* text = s.memory.At({in.dx, in.ds});
+      const auto* end = static_cast<const uint8_t*>(std::memchr(text, '$', 0xFFFF));
+      if (end != nullptr && end != text) record.midLine = end[-1] == '\n' ? 0 : 1;
+      return;
+    }
+    case 0x3C:
+    case 0x3D: {
+      ErrorOr<std::string> name = s.ReadName({in.dx, in.ds});
+      const std::string given = name.IsError() ? std::string() : name.Value();
+      if (!out.carry) {
+        if (out.ax < record.handleNames.size()) record.handleNames[out.ax] = given;
+      } else if (record.failedNames.size() < kKept) {
+        record.failedNames.push_back({function, given, out.ax});
+      }
+      return;
+    }
+    case 0x3E:
+      if (!out.carry && in.bx < record.handleNames.size()) record.handleNames[in.bx].clear();
+      return;
+    case 0x3F:
+      if (out.carry || in.bx >= record.handleNames.size() || record.handleNames[in.bx].empty())
+        return;
+      if (in.bx != record.readHandle || record.readName != record.handleNames[in.bx]) {
+        record.readHandle = in.bx;
+        record.readName = record.handleNames[in.bx];
+        record.readBytes.clear();
+        record.standardErrorBeforeRead = record.standardError.size();
+      }
+      keep(record.readBytes, s.memory.At({in.dx, in.ds}), out.ax);
+      return;
+    case 0x40: {
+      if ((in.bx != 1 && in.bx != 2) || out.carry || out.ax == 0) return;
+      const uint8_t* bytes = s.memory.At({in.dx, in.ds});
+      record.midLine = bytes[out.ax - 1] == '\n' ? 0 : in.bx;
+      if (in.bx == 2) keep(record.standardError, bytes, out.ax);
+      return;
+    }
+    default:
+      return;
   }
-  ErrorOr<std::string> name = s.ReadName({in.dx, in.ds});
-  s.record.failedNames.push_back({function, name.IsError() ? std::string() : name.Value(), out.ax});
 }
 
 // A call that a --fail rule may fail and the trace accounts for.
@@ -116,6 +162,8 @@ void RecordCall(MachineState& s, const Registers& in, const Registers& out) {
     } catch (const RunEnded& ended) {
       // A call that a stop signal ends is not made, and has no line: the signal's comes last.
       if (ended.signal == 0) trace(true);
+      // A break at the key wrote its own line end.
+      if (ended.signal == 0 && in.ah() == 0x01) s.record.midLine = 0;
       throw;
     }
   }

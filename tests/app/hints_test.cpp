@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <map>
 #include <string>
 
 #include "support/pty.h"
@@ -22,7 +23,13 @@ struct Case {
   bool asks;           // the report is one the program asks to go on after
   std::string hint;    // the hint's beginning, or nothing for none
   std::string report;  // the program's report (its last lines), as a file gets it
+  std::map<std::string, std::string> files = {};  // more files of the current directory
 };
+
+// A collection of its own in col/, for the reports about what it holds.
+std::map<std::string, std::string> Collection(const std::string& catalogue) {
+  return {{"col/DIR", "A.DIR\r\n"}, {"col/A.DIR", catalogue}};
+}
 
 const Case kCases[] = {
     {"no malvorin.dat", false, true, "--drive E=" + kCollection + " E", true,
@@ -47,6 +54,61 @@ const Case kCases[] = {
      "catconv: the current directory has no folder SUB for SUB\\TEXTS.DIR, and DOS creates "
      "none: make it first (mkdir -p SUB)",
      "  from function: 3C Create\r\nSUB\\TEXTS.DIR\r\nError D at address 4006C\r\n"},
+    {"a folder that is no collection",
+     true,
+     true,
+     "--drive E=col E",
+     true,
+     "catconv: E:DIR is not on drive E (col): a collection holds its list of catalogues, DIR, "
+     "in its top folder",
+     " 2 File not found\r\n  from function: 3D Open\r\nE:DIR\r\nError D at address 400A8\r\n",
+     {{"col/README.TXT", "not a collection\r\n"}}},
+    {"a catalogue the disc lacks",
+     true,
+     true,
+     "--drive E=col E",
+     true,
+     "catconv: E:DIR lists GONE.DIR, which is not on drive E (col)",
+     " 2 File not found\r\n  from function: 3D Open\r\nE:GONE.DIR\r\nError D at address 4006B\r\n",
+     {{"col/DIR", "GONE.DIR\r\n"}}},
+    {"a catalogue in a folder the disc lacks",
+     true,
+     true,
+     "--drive E=col E",
+     true,
+     "catconv: E:DIR lists NO\\GONE.DIR, and drive E (col) has no folder NO",
+     " 3 Path not found\r\n  from function: 3D Open\r\nE:NO\\GONE.DIR\r\nError D at address "
+     "4006B\r\n",
+     {{"col/DIR", "NO\\GONE.DIR\r\n"}}},
+    {"a read-only current directory", true, true, "--read-only C --drive E=" + kCollection + " E",
+     false, "catconv: PICTURES.DIR cannot be made: drive C is read-only (--read-only C)",
+     " 5 Access denied\r\n  from function: 3C Create\r\nPICTURES.DIR\r\nError D at address "
+     "4006C\r\n"},
+    {"no digit where an entry's number goes", true, true, "--drive E=col E", true,
+     "catconv: E:A.DIR, line 2, has no entry number where the program stopped: x2  \\B.TXT",
+     "Error R at address 40073\r\n", Collection("1  \\A.TXT\r\nx2  \\B.TXT\r\n")},
+    {"an exempt number out of range",
+     false,
+     true,
+     "--drive E=" + kCollection + " E",
+     true,
+     "catconv: MALVORIN.DAT, line 2, holds 72, and only 0 to 71 can be exempt: 72 the boat",
+     "Error V at address 3003D\r\n",
+     {{"malvorin.dat", "3\r\n72 the boat\r\n"}}},
+    {"a last line with no line end", true, true, "--drive E=col E", false,
+     "catconv: E:A.DIR ends within its line 2, which has no line end: 2  \\B.TXT",
+     "End-of-file\r\nError F at address 4007F\r\n", Collection("1  \\A.TXT\r\n2  \\B.TXT")},
+    {"a last exempt number with no line end",
+     false,
+     true,
+     "--drive E=" + kCollection + " E",
+     false,
+     "catconv: MALVORIN.DAT ends within its line 1, which has no line end: 7",
+     "End-of-file\r\nError F at address 3003B\r\n",
+     {{"malvorin.dat", "7"}}},
+    {"a full disc", true, true, "--free C=0 --drive E=" + kCollection + " E", false,
+     "catconv: PICTURES.DIR was cut short: drive C had no more room than --free C=0 gave it",
+     "Disc fullPICTURES.DIR\r\nError F at address 4006A\r\n"},
     {"a good run", true, true, "--drive E=" + kCollection + " E", false, "", ""},
 };
 
@@ -54,6 +116,7 @@ void Prepare(const support::TempDir& dir, const Case& c) {
   if (c.exemptions) dir.Write("malvorin.dat", "7\r\n");
   if (c.folder) dir.MakeDir("SUB");
   dir.Write("disc.iso", "");
+  for (const auto& [name, bytes] : c.files) dir.Write(name, bytes);
 }
 
 TEST(Hints, AtATerminalBelowTheReport) {
@@ -88,6 +151,52 @@ TEST(Hints, AtATerminalBelowTheReport) {
     }
     EXPECT_NE(shown.find(report), std::string::npos) << shown;
   }
+}
+
+// The key that answered no leaves the cursor after it: a terminal gets a line end, so that the
+// shell's prompt starts a line of its own, and a file gets nothing. A fault that --fail made is
+// the user's own, and has no hint.
+TEST(Hints, ALineEndAfterTheAnswerAtATerminalOnly) {
+  support::TempDir dir;
+  dir.Write("malvorin.dat", "7\r\n");
+  support::PtyChild child({"/bin/sh", "-c",
+                           "cd '" + dir.Path() +
+                               "' && exec '" CATCONV_BINARY "' --fail 3D:1:4 --drive E=" +
+                               kCollection + " E 2>err.txt"});
+  ASSERT_TRUE(child.WaitForRawMode());
+  child.Send("N");
+  EXPECT_EQ(child.Wait(), 255);
+  const std::string shown = child.Output();
+  EXPECT_EQ(shown, "N\r\n");
+  const std::string err = dir.Read("err.txt");
+  EXPECT_EQ(err.substr(err.size() - 19), "\r\nContinue ? (Y/N) ") << err;
+}
+
+// A run broken off at the question was ended by its user, and the program said so; a letter C
+// names the current directory, which is always a drive.
+TEST(Hints, NoneAfterABreakNorForDriveCAsANameless) {
+  support::TempDir dir;
+  dir.Write("malvorin.dat", "7\r\n");
+  dir.MakeDir("empty");
+  {
+    support::PtyChild child(
+        {"/bin/sh", "-c",
+         "cd '" + dir.Path() + "' && exec '" CATCONV_BINARY "' --drive E=empty E"});
+    child.ReadUntil("(Y/N) ");
+    child.Send("\x03");
+    EXPECT_EQ(child.Wait(), 130);
+    EXPECT_EQ(child.Output().find("catconv:"), std::string::npos) << child.Output();
+  }
+  support::PtyChild child(
+      {"/bin/sh", "-c", "cd '" + dir.Path() + "' && exec '" CATCONV_BINARY "' C"});
+  child.ReadUntil("(Y/N) ");
+  child.Send("N");
+  EXPECT_EQ(child.Wait(), 255);
+  const std::string shown = child.Output();
+  EXPECT_NE(shown.find("catconv: C:DIR is not in the current directory, which is drive C"),
+            std::string::npos)
+      << shown;
+  EXPECT_EQ(shown.find("--drive C="), std::string::npos) << shown;
 }
 
 // Through a file or a pipe standard error holds the program's report alone, to the byte.
