@@ -7,11 +7,14 @@
 
 #include "dos/host/directory_drive.h"
 #include "dos/image/image_drive.h"
+#include "dos/media/archive_unpack.h"
 
 namespace dos {
 
 std::optional<std::string> DrivePathProblem(const std::string& hostPath) {
   struct stat st {};
+  std::string archive, member;
+  if (SplitArchiveMember(hostPath, archive, member)) return std::nullopt;  // an image in it
   if (hostPath.empty() || stat(hostPath.c_str(), &st) != 0)
     return hostPath + ": no such file or directory";
   if (S_ISDIR(st.st_mode)) return std::nullopt;
@@ -25,7 +28,7 @@ std::unique_ptr<Drive> MakeDrive(const std::string& hostPath, const CodePage& co
     throw std::invalid_argument(*problem);
   }
   struct stat st {};
-  if (stat(hostPath.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
+  if (stat(hostPath.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
     return MakeImageDrive(hostPath, codePage);
   return std::make_unique<DirectoryDrive>(hostPath, codePage);
 }

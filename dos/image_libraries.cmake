@@ -2,16 +2,19 @@
 # The libraries of the image drive, which every build of the layer has: libcdio reads a
 # medium's sectors (Debian: libcdio-dev), libcue cue sheets (Debian: libcue-dev), libisofs its
 # file system (Debian: libisofs-dev), libarchive unpacks an image from an archive (Debian:
-# libarchive-dev). utf8proc composes the host's names before they meet the code page (Debian:
-# libutf8proc-dev). A build without them is no build: configuring stops when one is missing.
+# libarchive-dev), zlib checks a gzip file's data, which libarchive does not (Debian: zlib1g-dev;
+# libisofs loads it anyway). utf8proc composes the host's names before they meet the code page
+# (Debian: libutf8proc-dev). A build without them is no build: configuring stops when one is
+# missing.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(CDIO REQUIRED IMPORTED_TARGET libcdio)
 pkg_check_modules(CUE REQUIRED IMPORTED_TARGET libcue)
 pkg_check_modules(ISOFS REQUIRED IMPORTED_TARGET libisofs-1)
 pkg_check_modules(ARCHIVE REQUIRED IMPORTED_TARGET libarchive)
 pkg_check_modules(UTF8PROC REQUIRED IMPORTED_TARGET libutf8proc)
+pkg_check_modules(ZLIB REQUIRED IMPORTED_TARGET zlib)
 target_link_libraries(catconv_dos PUBLIC PkgConfig::CDIO PkgConfig::CUE PkgConfig::ISOFS
-                      PkgConfig::UTF8PROC ${CMAKE_DL_LIBS})
+                      PkgConfig::UTF8PROC PkgConfig::ZLIB ${CMAKE_DL_LIBS})
 # libarchive is loaded by its soname when an archive is met (dos/media/archive_unpack.cpp), not
 # linked: only its header is compiled against.
 target_include_directories(catconv_dos PRIVATE ${ARCHIVE_INCLUDE_DIRS})

@@ -197,9 +197,8 @@ std::string HostFileBeside(const std::string& sheetPath, const std::string& name
 }  // namespace
 
 Sheet::File SheetFile(const SheetSource& sheet, const std::string& named) {
-  if (sheet.beside == nullptr) return {named, HostFileBeside(sheet.path, named)};
-  const auto found = sheet.beside->find(PathBesideSheet(sheet.entry, named));
-  return {named, "", found == sheet.beside->end() ? -1 : found->second};
+  if (sheet.members == nullptr) return {named, HostFileBeside(sheet.path, named)};
+  return {named, "", sheet.members->Find(sheet.entry, named)};
 }
 
 std::string PathBesideSheet(const std::string& sheetPath, const std::string& named) {

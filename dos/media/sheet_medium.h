@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "dos/media/archive_members.h"
 #include "dos/media/medium.h"
 #include "dos/media/sector_file_medium.h"
 
@@ -51,13 +52,13 @@ struct Sheet {
 };
 
 // Where a sheet is read from: a host path, or a sheet unpacked from an archive, whose files are
-// the archive's other entries, unpacked, by their names there.
+// the archive's other entries (archive_members.h).
 struct SheetSource {
   SheetSource(const std::string& hostPath) : path(hostPath) {}  // a sheet on the host
   std::string path;   // the host path; for a sheet from an archive, its name in messages
   std::string entry;  // the sheet's name in the archive
   int fd = -1;        // the sheet unpacked (not owned)
-  const std::map<std::string, int>* beside = nullptr;  // the other entries unpacked
+  const ArchiveMembers* members = nullptr;  // the archive's other entries
 };
 
 // The medium of the sheet at sheetPath. Throws std::invalid_argument with a one-line reason

@@ -17,43 +17,15 @@
 
 #include "support/command_run.h"
 #include "support/disc_images.h"
+#include "support/dump_runs.h"
 #include "support/pty.h"
 
 namespace {
 
-namespace fs = std::filesystem;
+using image_test::DumpRuns;
 using support::CommandOutcome;
 using support::RunCatconv;
-
-class DumpRuns : public testing::Test {
- protected:
-  void SetUp() override {
-    if (!image_test::HaveXorriso()) GTEST_SKIP() << image_test::kNoXorriso;
-    ASSERT_TRUE(fs::exists(CATCONV_BINARY)) << CATCONV_BINARY << " is not built";
-    std::string big;
-    for (int n = 0; big.size() < 9000; ++n)
-      big += std::to_string(n % 72) + " \\BIG\\FILE" + std::to_string(n) + ".DAT\r\n";
-    tree_.Write("pictures.dir", "1 \\PICS\\A.PCX\r\n5  \\PICS\\B.PCX\r\n-3\t\\PICS\\C.PCX\r\n");
-    tree_.Write("Sub/Texts.Dir", "2 \\TXT\\README.TXT\r\n");
-    tree_.Write("BIG.DIR", big);
-    tree_.Write("DIR", "PICTURES.DIR\r\nSUB\\TEXTS.DIR\r\nBIG.DIR\r\n");
-    iso_ = work_.Path("disc.iso");
-    ASSERT_TRUE(image_test::BuildImage(tree_.Path(), image_test::ImageKind::kRockRidge, iso_));
-  }
-
-  // A folder of its own holding a copy of the image as `name`, for an archive of it alone.
-  std::string Alone(const std::string& name) {
-    const std::string folder = work_.Path("alone" + std::to_string(++alone_));
-    fs::create_directories(folder);
-    fs::copy_file(iso_, folder + "/" + name);
-    return folder;
-  }
-
-  image_test::TempFolder tree_, work_;
-  std::string iso_;
-  image_test::SampleRuns runs_{work_};
-  int alone_ = 0;
-};
+namespace fs = std::filesystem;
 
 TEST_F(DumpRuns, EveryDumpAndArchiveConvertsLikeTheFolder) {
   std::string folderTrace;
@@ -141,41 +113,15 @@ TEST_F(DumpRuns, WhatHoldsNoSingleImageIsAUsageErrorSayingWhy) {
   }
 }
 
-// A gzip file of `megabytes` megabytes of zeros, in members of one megabyte each (as gzip
-// concatenates them), made in a moment however large it is.
-void WriteZerosGz(const std::string& folder, const std::string& path, int megabytes) {
-  image_test::WriteHostFile(folder + "/mb", std::string(1 << 20, '\0'));
-  ASSERT_TRUE(image_test::RunTool({"gzip", "-9", folder + "/mb"}));
-  const std::string member = image_test::ReadHostFile(folder + "/mb.gz");
-  std::string all;
-  for (int m = 0; m < megabytes; ++m) all += member;
-  image_test::WriteHostFile(path, all);
-}
-
-// Runs the command at a terminal in cwd with TMPDIR=tmp, its files limited to `fileLimit`
-// bytes (0: no limit; past it a write fails as on a full disc).
-std::unique_ptr<support::PtyChild> StartAtTerminal(const std::string& cwd, const std::string& tmp,
-                                                   const std::string& drive, rlim_t fileLimit) {
-  return std::make_unique<support::PtyChild>([=] {
-    if (chdir(cwd.c_str()) != 0 || setenv("TMPDIR", tmp.c_str(), 1) != 0) return 127;
-    if (fileLimit != 0) {
-      signal(SIGXFSZ, SIG_IGN);
-      const rlimit limit{fileLimit, fileLimit};
-      setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    execl(CATCONV_BINARY, CATCONV_BINARY, "--drive", ("E=" + drive).c_str(), "E", nullptr);
-    return 127;
-  });
-}
-
 // At a terminal, an unpacking that takes more than a second shows its progress, the controls
 // in the archive's name visible rather than obeyed; a signal while it goes on ends the run as it
 // would end any, and leaves nothing in TMPDIR: the file unpacked into has no name.
 TEST_F(DumpRuns, ASignalWhileUnpackingLeavesNothingBehind) {
   const std::string tmp = work_.Path("tmp");
   fs::create_directories(tmp);
-  WriteZerosGz(work_.Path(), work_.Path("big\033[2J.iso.gz"), 1024);
-  auto run = StartAtTerminal(runs_.FreshDirectory(), tmp, work_.Path("big\033[2J.iso.gz"), 0);
+  image_test::WriteZerosGz(work_.Path(), work_.Path("big\033[2J.iso.gz"), 1024);
+  auto run =
+      image_test::StartAtTerminal(runs_.FreshDirectory(), tmp, work_.Path("big\033[2J.iso.gz"), 0);
   const std::string shown = run->ReadUntil(
       "unpacking big\\033[2J.iso from " + work_.Path("big\\033[2J.iso.gz") + ": ", 30000);
   EXPECT_NE(shown.find("unpacking big\\033[2J.iso from "), std::string::npos) << shown;
@@ -189,8 +135,9 @@ TEST_F(DumpRuns, ASignalWhileUnpackingLeavesNothingBehind) {
 TEST_F(DumpRuns, ATmpdirWithoutRoomIsAUsageError) {
   const std::string tmp = work_.Path("tmp");
   fs::create_directories(tmp);
-  WriteZerosGz(work_.Path(), work_.Path("big.iso.gz"), 8);
-  auto run = StartAtTerminal(runs_.FreshDirectory(), tmp, work_.Path("big.iso.gz"), 1 << 20);
+  image_test::WriteZerosGz(work_.Path(), work_.Path("big.iso.gz"), 8);
+  auto run =
+      image_test::StartAtTerminal(runs_.FreshDirectory(), tmp, work_.Path("big.iso.gz"), 1 << 20);
   EXPECT_EQ(run->Wait(), 2) << run->Output();
   EXPECT_NE(run->Output().find("catconv: TMPDIR " + tmp + " has no room to unpack big.iso from " +
                                work_.Path("big.iso.gz")),
