@@ -75,6 +75,60 @@ TEST_F(FullDiscTest, WriteBackThatFailsIsNeverSilent) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
+// The write-back fails when a second handle opens the file (each must then see what the other
+// wrote, so the buffer goes out): the failure is reported once, at the writer's next 40h or
+// at its 3Eh, whichever handle is closed first, and what reached the file is there once.
+TEST_F(FullDiscTest, AWriteBackThatFailsForASecondHandleIsReportedOnce) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{1000, 1000};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::string written;
+    int bad = 0;
+    const struct {
+      const char* name;
+      bool readerClosedFirst;
+      bool writeAfter;
+    } cases[] = {{"E:A", true, false}, {"E:B", false, false}, {"E:C", false, true}};
+    Run([&](support::DosCalls& dos) {
+      for (const auto& c : cases) {
+        const uint16_t writer = dos.Create(c.name).ax;
+        for (char i = 0; i < 10; ++i) {
+          const std::string block(200, static_cast<char>('a' + i));
+          bad += dos.Write(writer, block).ax != 200;
+        }
+        const dos::Registers reader = dos.Open(c.name, 0x40);
+        bad += reader.carry;
+        int reports = 0;
+        if (c.writeAfter) {
+          const dos::Registers w = dos.Write(writer, "more");
+          reports += w.carry && w.ax == 29;
+        }
+        if (c.readerClosedFirst) bad += dos.Close(reader.ax).carry;
+        const dos::Registers closed = dos.Close(writer);
+        reports += closed.carry && closed.ax == 29;
+        bad += closed.carry && closed.ax != 29;
+        if (!c.readerClosedFirst) bad += dos.Close(reader.ax).carry;
+        bad += 10 * (reports != 1);
+      }
+    });
+    for (const auto& c : cases) {
+      // Each block at most once, in its place: the file is a start of what was written.
+      std::string all;
+      for (char i = 0; i < 10; ++i) all += std::string(200, static_cast<char>('a' + i));
+      const std::string got = dir.Read(std::string(c.name).substr(2));
+      bad += 100 * (got.size() > 1000 || all.compare(0, got.size(), got) != 0);
+    }
+    _exit(bad);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
 // A small file system of its own, on which the disc really fills up.
 class RealFullDisc : public LayerTest {
  protected:
