@@ -42,6 +42,15 @@ TEST_P(NamesWithAndWithoutOpenat2, LinksInsideAreFollowedAndNothingLeavesTheDriv
   ASSERT_EQ(symlink((dir.Path("REAL") + "/../lower.txt").c_str(), dir.Path("REAL/ABSUP").c_str()),
             0);
   ASSERT_EQ(symlink("NOTYET", dir.Path("REAL/INDANGLE").c_str()), 0);
+  // Chains of 39 and 41 links where each absolute link passes a link to the drive's top on its
+  // way, which counts as any.
+  ASSERT_EQ(symlink(".", dir.Path("TOP").c_str()), 0);
+  for (int i = 1; i <= 21; ++i) {
+    const std::string next = "VIA" + std::to_string(i + 1);
+    ASSERT_EQ(symlink(i == 21 ? "lower.txt" : dir.Path("TOP/" + next).c_str(),
+                      dir.Path("VIA" + std::to_string(i)).c_str()),
+              0);
+  }
   // Chains of 40 links, the most a name may pass, and of 41, absolute and relative by turns.
   for (int i = 1; i <= 41; ++i) {
     const std::string next = i == 41 ? "lower.txt" : "HOP" + std::to_string(i + 1);
@@ -72,6 +81,8 @@ TEST_P(NamesWithAndWithoutOpenat2, LinksInsideAreFollowedAndNothingLeavesTheDriv
       {"E:REAL\\INDANGLE", 2, 5},
       {"E:HOP2", 0, -1},
       {"E:HOP1", 3, 3},
+      {"E:VIA2", 0, -1},
+      {"E:VIA1", 3, 3},
       {"E:REAL\\UP\\NEW.DIR", 2, 0},
       {"E:MISSING\\X", 3, 3},
       {"E:LOOP", 3, 3},
