@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the bash completion from its template, with the lists of options made from the
-// command's table and the endings of media from the media's: `completion_lists TEMPLATE OUTPUT`.
+// command's table, the endings of media from the media's and the code pages --codepage takes:
+// `completion_lists TEMPLATE OUTPUT`.
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
 
 #include "app/option_table.h"
+#include "dos/code_page.h"
 #include "dos/media/media_kinds.h"
 
 namespace {
@@ -28,15 +30,20 @@ int main(int argc, char** argv) {
   std::string options, valued;
   for (const app::OptionRow& o : app::Options()) {
     options += std::string("--") + o.name + " ";
+    if (o.shortName != 0) options += std::string("-") + o.shortName + " ";
     if (o.value != nullptr) valued += std::string(valued.empty() ? "" : " ") + "--" + o.name;
   }
   std::string media;  // a case pattern: *.iso | *.bin | ...
   for (const dos::MediumEnding& m : dos::MediumEndings())
     media += std::string(media.empty() ? "" : " | ") + "*" + std::string(m.ending);
+  std::string codePages;
+  for (const unsigned n : dos::CodePage::Known())
+    codePages += (codePages.empty() ? "" : " ") + std::to_string(n);
   std::string script = text.str();
   Replace(script, "@CATCONV_OPTIONS@", options + "--");
   Replace(script, "@CATCONV_VALUED@", valued);
   Replace(script, "@CATCONV_MEDIA@", media);
+  Replace(script, "@CATCONV_CODE_PAGES@", codePages);
   std::ofstream out(argv[2], std::ios::binary);
   out << script;
   out.close();

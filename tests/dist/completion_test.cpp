@@ -9,6 +9,7 @@
 #include <string>
 
 #include "dist/documents.h"
+#include "dos/code_page.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -60,8 +61,16 @@ class Completion : public testing::Test {
 TEST_F(Completion, OptionsAreThoseOfHelp) {
   const dist::Options options =
       dist::HelpOptions(dist::Shell("'" CATCONV_BINARY "' --help").output);
+  // The long names and the one-letter forms ("  -h, --help"), in byte order.
+  std::set<std::string> names;
+  for (const auto& [name, option] : options) names.insert(name);
+  const std::string help = dist::Shell("'" CATCONV_BINARY "' --help").output;
+  for (size_t at = help.find("\n  -"); at != std::string::npos; at = help.find("\n  -", at + 1)) {
+    if (help.compare(at + 5, 4, ", --") == 0) names.insert(help.substr(at + 3, 2));
+  }
+  ASSERT_TRUE(names.count("-h"));
   std::string all;
-  for (const auto& [name, option] : options) all += name + " ";
+  for (const std::string& name : names) all += name + " ";
   EXPECT_EQ(Complete("catconv -"), all);
   // An option that takes a value takes the next word as it: nothing is offered for a number.
   for (const auto& [name, option] : options) {
@@ -105,10 +114,21 @@ TEST_F(Completion, OffersEveryMediumHelpNames) {
   EXPECT_EQ(Complete("catconv --drive E=shelf/"), "-o filenames " + lower + upper);
 }
 
+// The code pages --codepage takes that begin with `typed`, in the harness's byte order.
+std::string CodePages(const std::string& typed) {
+  std::set<std::string> pages;
+  for (const unsigned n : dos::CodePage::Known()) {
+    if (std::to_string(n).rfind(typed, 0) == 0) pages.insert(std::to_string(n));
+  }
+  std::string offered;
+  for (const std::string& p : pages) offered += p + " ";
+  return offered;
+}
+
 TEST_F(Completion, Offers) {
   const struct {
     const char* line;
-    const char* offered;
+    std::string offered;
   } cases[] = {
       {"catconv --d", "--dos-version --drive "},
       {"catconv --drive ",
@@ -132,10 +152,14 @@ TEST_F(Completion, Offers) {
       {"catconv --drive E=cd --memory 64 e", "E "},
       {"catconv --drive E=cd ",
        "-- --codepage --dos-version --drive --fail --free --help --memory "
-       "--read-only --tail --trace --version E "},
+       "--read-only --tail --trace --version -h E "},
       {"catconv --drive E=cd E --", ""},
       {"catconv -- --d", ""},
       {"catconv --memory ", ""},
+      {"catconv --codepage 85", CodePages("85")},
+      {"catconv --codepage=4", CodePages("4")},
+      {"catconv --codepage ", CodePages("")},
+      {"catconv --codepage 1252", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
