@@ -55,24 +55,28 @@ uint32_t SectorFileMedium::RawDataAt(uint8_t mode) {
   return mode == 1 ? kMode1DataAt : mode == 2 ? kMode2DataAt : 0;
 }
 
+std::optional<SectorLayout> SectorFileMedium::LayoutAt(int fd, uint64_t at) {
+  if (SyncAt(fd, at)) {
+    uint8_t mode = 0;
+    ReadFileAt(fd, &mode, 1, at + kModeAt);
+    // Subchannel bytes after each sector move the next sync 96 bytes on.
+    const bool subchannel =
+        !SyncAt(fd, at + kRawSectorBytes) && SyncAt(fd, at + kRawSectorBytes + kSubchannelBytes);
+    return SectorLayout{kRawSectorBytes + (subchannel ? kSubchannelBytes : 0), RawDataAt(mode)};
+  }
+  if (DescriptorAt(fd, at + uint64_t{kFirstDescriptor} * kSectorBytes)) return SectorLayout{};
+  if (DescriptorAt(fd, at + uint64_t{kFirstDescriptor} * kMode2SectorBytes + kSubheaderBytes))
+    return SectorLayout{kMode2SectorBytes, kSubheaderBytes};
+  return std::nullopt;
+}
+
 SectorLayout SectorFileMedium::LayoutByContent(int fd, const std::string& name) {
-  SectorLayout layout;
-  if (SyncAt(fd, 0)) {
+  const SectorLayout layout = LayoutAt(fd, 0).value_or(SectorLayout{});
+  if (layout.stride != kSectorBytes && layout.dataAt == 0) {
     uint8_t mode = 0;
     ReadFileAt(fd, &mode, 1, kModeAt);
-    layout.dataAt = RawDataAt(mode);
-    if (layout.dataAt == 0) {
-      throw std::invalid_argument(name + ": raw sectors of mode " + std::to_string(mode) +
-                                  " hold no data");
-    }
-    // Subchannel bytes after each sector move the next sync 96 bytes on.
-    layout.stride = !SyncAt(fd, kRawSectorBytes) && SyncAt(fd, kRawSectorBytes + kSubchannelBytes)
-                        ? kRawSectorBytes + kSubchannelBytes
-                        : kRawSectorBytes;
-  } else if (!DescriptorAt(fd, uint64_t{kFirstDescriptor} * kSectorBytes) &&
-             DescriptorAt(fd, uint64_t{kFirstDescriptor} * kMode2SectorBytes + kSubheaderBytes)) {
-    layout.stride = kMode2SectorBytes;
-    layout.dataAt = kSubheaderBytes;
+    throw std::invalid_argument(name + ": raw sectors of mode " + std::to_string(mode) +
+                                " hold no data");
   }
   return layout;
 }

@@ -7,6 +7,7 @@
 // A raw sector's mode, in its header, says where its 2048 data bytes lie. Other media (a Nero
 // image's data track) give the layout themselves.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,10 @@ class SectorFileMedium : public Medium {
   // The layout of the sectors in fd, told by what the file holds at its start; throws
   // std::invalid_argument naming `name` for raw sectors that hold no data.
   static SectorLayout LayoutByContent(int fd, const std::string& name);
+  // The layout of the sectors that lie in fd from offset `at`, as their content tells it: raw
+  // sectors by their sync pattern (dataAt 0 for a mode that holds no data), 2048- or
+  // 2336-byte ones by a volume descriptor in their sector 16; nullopt when nothing tells.
+  static std::optional<SectorLayout> LayoutAt(int fd, uint64_t at);
   // Where the data of a raw sector (sync, header, for mode 2 the subheader) starts, by its
   // mode byte; 0 for a mode that holds no data.
   static uint32_t RawDataAt(uint8_t mode);

@@ -115,6 +115,23 @@ VolumePlace PlaceOfVolume(int fd, const SectorLayout& layout, uint64_t at, uint6
   return {std::nullopt, fits.empty() ? ", nor near it" : ", and it fits several places near it"};
 }
 
+// The layout of a data track's sectors as its file holds them, where that contradicts the
+// sheet (mdf2iso --cue says MODE1/2352 of 2048-byte sectors): the content tells, by the sync
+// pattern and header of its first sector or by where its volume descriptor lies. nullopt for a
+// track said to be raw whose file holds nothing raw there.
+std::optional<SectorLayout> HeldLayout(int fd, const SheetTrack& t) {
+  const std::optional<SectorLayout> seen = SectorFileMedium::LayoutAt(fd, t.indexOneAt);
+  if (!seen) {
+    if (t.layout.stride >= SectorFileMedium::kRawSectorBytes) return std::nullopt;
+    return t.layout;
+  }
+  // Raw sectors of a mode without data, and a pregap in the file, which the sheet counts in its
+  // own sectors, leave the sheet's word.
+  if (seen->dataAt == 0 && seen->stride != Medium::kSectorBytes) return t.layout;
+  if (seen->stride != t.layout.stride && t.pregapAt != t.indexOneAt) return t.layout;
+  return *seen;
+}
+
 // The sheet's data tracks at their addresses on the disc, each read as a file of sectors.
 class SheetMedium : public Medium {
  public:
@@ -251,8 +268,14 @@ std::unique_ptr<Medium> OpenSheetMedium(const std::string& sheetPath, const Shee
     end = std::min(end, sizes[t.file]);
     if (t.layout.stride == 0 || t.pregapAt > t.indexOneAt || t.indexOneAt > end)
       fail(which + " lies outside its file " + sheet.files[t.file].named);
+    const std::optional<SectorLayout> held = t.data ? HeldLayout(fds[t.file], t) : t.layout;
+    if (!held) {
+      fail(which + " is said to be of raw sectors, which its file " + sheet.files[t.file].named +
+           " does not hold there");
+    }
+    const SectorLayout layout = *held;
     const uint64_t heldPregap = (t.indexOneAt - t.pregapAt) / t.layout.stride;
-    const uint64_t sectors = (end - t.indexOneAt) / t.layout.stride;
+    const uint64_t sectors = (end - t.indexOneAt) / layout.stride;
     if (t.silentPregap > kMostSectors || t.silentPostgap > kMostSectors || sectors > kMostSectors)
       fail(which + " is longer than a disc");
     uint64_t start = 0;
@@ -275,7 +298,7 @@ std::unique_ptr<Medium> OpenSheetMedium(const std::string& sheetPath, const Shee
     // Each session's volume names its own place, which the arithmetic may miss (a converter
     // drops the sessions, a sheet counts a gap twice).
     if (t.data && t.session > dataSession) {
-      const VolumePlace place = PlaceOfVolume(fds[t.file], t.layout, t.indexOneAt, sectors, start,
+      const VolumePlace place = PlaceOfVolume(fds[t.file], layout, t.indexOneAt, sectors, start,
                                               i == 0 ? 0 : discEnd + heldPregap);
       if (!place.problem.empty()) {
         fail(which + " holds a volume that is not where the sheet puts it (sector " +
@@ -289,7 +312,7 @@ std::unique_ptr<Medium> OpenSheetMedium(const std::string& sheetPath, const Shee
     const int fd = dup(fds[t.file]);
     if (fd < 0) fail(sheet.files[t.file].named + ": " + HostReason(errno));
     extents.push_back(std::make_unique<SectorFileMedium>(
-        fd, t.layout, TrackPlace{t.indexOneAt, sectors, static_cast<uint32_t>(start)}));
+        fd, layout, TrackPlace{t.indexOneAt, sectors, static_cast<uint32_t>(start)}));
     // The file system is the last session's: the one that its first data track opens.
     if (t.session > dataSession) {
       dataSession = t.session;

@@ -242,6 +242,8 @@ std::unique_ptr<Medium> OpenTocSheet(const SheetSource& source) {
         if (!offset || isTime) fail("bad offset " + *next);
         at = *offset;
         next = words.NextNumber();
+      } else if (at == SheetTrack::kToFileEnd) {
+        fail(*name + " is taken to its end by the track before");
       }
       if (!dataFile) {
         if (!next) fail(w + " without its start");

@@ -33,11 +33,13 @@ wrote:
       or "session" (the tracks after it are the next session's). Options: --per-track (a file
       a track, "STEM (Track N).bin", else one "STEM.bin"), --stem STEM (the files' stem, else
       the sheet's), --lower (keywords in lower case), --bom (a byte order mark first),
-      --postgap N (N sectors of postgap after each data track), --pregap (audio tracks after
-      the first keep a 150-sector INDEX 00 in their file), --flags (audio tracks have FLAGS),
+      --postgap N (N sectors of postgap after each data track), --pregap (tracks after the
+      first keep a 150-sector INDEX 00 in their file), --flags (audio tracks have FLAGS),
       --file-name NAME (the FILE line names NAME, as a sheet made elsewhere does: another
       case, a Windows path), --no-final-eol (the last line has no line end), --gaps OUT:IN:PRE
-      (REM LEAD-OUT, REM LEAD-IN and REM PREGAP lines in sectors around each new session)
+      (REM LEAD-OUT, REM LEAD-IN and REM PREGAP lines in sectors around each new session),
+      --declare MODE (data tracks' TRACK lines say MODE, whatever their sectors are, as
+      mdf2iso --cue writes MODE1/2352 for 2048-byte sectors)
   make_media.py toc SHEET.toc MODE IMAGE.iso [--read-cd]
       a cdrdao sheet and its data file: MODE is MODE1, MODE1_RAW, MODE2_FORM1 or MODE2_RAW;
       --read-cd writes the data file's length after its name, as cdrdao read-cd does
@@ -239,7 +241,7 @@ def write_cue(iso, sheet, mode):
 
 def write_sheet(sheet, args):
     stem, per_track, lower, bom, postgap, pregap, flags = None, False, False, False, 0, False, False
-    file_name, final_eol, gaps = None, True, None
+    file_name, final_eol, gaps, declared = None, True, None, None
     tracks, session, sessions = [], 1, False
     args = list(args)
     while args:
@@ -264,6 +266,8 @@ def write_sheet(sheet, args):
             final_eol = False
         elif a == "--gaps":
             gaps = [int(n) for n in args.pop(0).split(":")]
+        elif a == "--declare":
+            declared = args.pop(0)
         elif a == "session":
             session += 1
             sessions = True
@@ -305,7 +309,11 @@ def write_sheet(sheet, args):
             out.write(bytes(range(256)) * (int(value) * RAW // 256) + b"\x5a" * (int(value) * RAW % 256))
             at += int(value)
         else:
-            lines.append("  TRACK %02d MODE%s" % (number, kind))
+            lines.append("  TRACK %02d MODE%s" % (number, declared or kind))
+            if pregap and number > 1:
+                lines.append("    INDEX 00 %s" % msf(at))
+                out.write(b"\x00" * int(kind[2:]) * 150)
+                at += 150
             lines.append("    INDEX 01 %s" % msf(at))
             for sector in sectors_of(value, int(kind[0]), int(kind[2:])):
                 out.write(sector)

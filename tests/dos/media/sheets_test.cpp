@@ -269,6 +269,55 @@ TEST_F(Sheets, ASessionIsReadWhereItsVolumeSaysItLies) {
       << run.err;
 }
 
+// One file holding an audio track and then a data track, each in its own sectors: a cue sheet
+// whose MODE1/2048 track keeps its INDEX 00 in the file, and .toc sheets that name the file
+// again without offsets, the data taken where the audio ends, one with a PREGAP on its data
+// track.
+TEST_F(Sheets, AudioAndDataInOneFile) {
+  const std::string w = work_.Path();
+  auto mastered = [&](int address) {
+    const std::string iso = w + "/at" + std::to_string(address) + ".iso";
+    EXPECT_TRUE(image_test::RunTool({"xorriso", "-as", "mkisofs", "-quiet", "-R", "-C",
+                                     "0," + std::to_string(address), "-o", iso, tree_.Path()}));
+    return iso;
+  };
+  ASSERT_TRUE(image_test::MakeMedia(
+      {"sheet", w + "/cooked.cue", "--pregap", "audio=300", "1/2048=" + mastered(450)}));
+  ASSERT_TRUE(
+      image_test::MakeMedia({"sheet", w + "/raw.cue", "audio=300", "1/2352=" + mastered(300)}));
+  ASSERT_TRUE(
+      image_test::MakeMedia({"sheet", w + "/later.cue", "audio=300", "1/2352=" + mastered(450)}));
+  const std::string audio = "CD_ROM\nTRACK AUDIO\nFILE \"raw.bin\" 0 00:04:00\nTRACK MODE1_RAW\n";
+  image_test::WriteHostFile(w + "/raw.toc", audio + "DATAFILE \"raw.bin\"\n");
+  image_test::WriteHostFile(w + "/later.toc",
+                            "CD_ROM\nTRACK AUDIO\nFILE \"later.bin\" 0 00:04:00\n"
+                            "TRACK MODE1_RAW\nPREGAP 00:02:00\nDATAFILE \"later.bin\"\n");
+  ExpectLikeFolder(tree_.Path(), {{"MODE1/2048 with INDEX 00 after audio", w + "/cooked.cue"},
+                                  {".toc without offsets", w + "/raw.toc"},
+                                  {".toc with a PREGAP on its data track", w + "/later.toc"}});
+}
+
+// A sheet whose TRACK line says another sector size or mode than its file holds, as mdf2iso
+// --cue writes MODE1/2352 for 2048-byte sectors: the sectors are read as the file holds them,
+// told by the sync pattern and header, or by where the volume descriptor lies.
+TEST_F(Sheets, SectorsAreReadAsTheFileHoldsThem) {
+  const std::string iso = Image("disc.iso", tree_);
+  const std::string w = work_.Path();
+  const std::pair<std::string, std::string> cases[] = {
+      {"1/2352", "1/2048"},
+      {"1/2048", "1/2352"},
+      {"2/2352", "1/2352"},
+      {"1/2352", "2/2336"},
+  };
+  std::vector<std::pair<std::string, std::string>> media;
+  for (const auto& [declared, held] : cases) {
+    const std::string sheet = w + "/" + std::to_string(media.size()) + ".cue";
+    ASSERT_TRUE(image_test::MakeMedia({"sheet", sheet, "--declare", declared, held + "=" + iso}));
+    media.emplace_back("MODE" + declared + " for sectors of MODE" + held, sheet);
+  }
+  ExpectLikeFolder(tree_.Path(), media);
+}
+
 // Nero images as Nero writes them: a disc at once with an audio track after the data (its
 // mode byte 07h, or 10h with the subchannel after each sector), and data discs written track
 // at once (ETNF, ETN2), each in both versions of the chunks.
@@ -322,8 +371,21 @@ TEST_F(Sheets, WhatCannotBeReadIsAUsageErrorNamingIt) {
                             file + "  TRACK 100 MODE1/2352\r\n    INDEX 01 00:00:00\r\n");
   image_test::WriteHostFile(w + "/twice.cue", file + track + track);
   ASSERT_TRUE(image_test::MakeMedia({"nrg", iso, w + "/music.nrg", "1", "2", "--audio-only"}));
+  image_test::WriteHostFile(w + "/wraps.toc",
+                            "CD_ROM\nTRACK MODE1_RAW\nDATAFILE \"Name (Track 1).bin\"\n"
+                            "TRACK AUDIO\nFILE \"Name (Track 1).bin\" 0 00:01:00\n");
+  image_test::WriteHostFile(w + "/blank.bin", std::string(100 * 2352, '\0'));
+  image_test::WriteHostFile(w + "/blank.cue",
+                            "FILE \"blank.bin\" BINARY\r\n  TRACK 01 MODE1/2352\r\n"
+                            "    INDEX 01 00:00:00\r\n");
   const std::pair<std::string, std::string> cases[] = {
       {w + "/music.nrg", "music.nrg: no data track"},
+      {w + "/blank.cue",
+       "blank.cue: track 1 is said to be of raw sectors, which its file "
+       "blank.bin does not hold there"},
+      {w + "/wraps.toc",
+       "wraps.toc: not a readable .toc sheet (line 5: Name (Track 1).bin is taken "
+       "to its end by the track before)"},
       {w + "/Name.cue", "Name.cue: Name (Track 2).bin: no such file or directory"},
       {w + "/twin.cue", "twin.cue: TWIN.BIN: several files beside the sheet match it but for case"},
       {w + "/huge.cue", "huge.cue: not a readable cue sheet (line 1: session number 4294967297)"},
