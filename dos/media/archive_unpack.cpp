@@ -399,6 +399,12 @@ std::string Listed(const std::vector<std::string>& names) {
 UnpackedImage Unpack(int fd, const std::string& name, const std::string& stored,
                      const SheetOpener& openSheet, const std::string& member, int depth);
 
+// How to choose `first` among the images of the archive `name`: as a drive's path names a member
+// (SplitArchiveMember); not within an archive inside another.
+std::string Choosing(const std::string& name, const std::string& first, int depth) {
+  return depth == 0 ? "; name one as " + name + ":" + first : "";
+}
+
 // The image unpacked from the archive `name`: an archive within it is unpacked in turn, once;
 // a file that no name and no content shows to be an image is none.
 UnpackedImage Finish(UnpackedImage image, const std::string& name, const SheetOpener& openSheet,
@@ -481,7 +487,8 @@ UnpackedImage Unpack(int fd, const std::string& name, const std::string& stored,
   } else if (sheets.size() + images.size() > 1 && sheets.size() != 1) {
     std::vector<std::string> all = sheets;
     all.insert(all.end(), images.begin(), images.end());
-    throw std::invalid_argument(name + ": holds several disc images: " + Listed(all));
+    throw std::invalid_argument(name + ": holds several disc images: " + Listed(all) +
+                                Choosing(name, all[0], depth));
   } else if (sheets.size() == 1) {
     chosen = sheets[0];
   } else if (images.size() == 1) {
@@ -516,7 +523,8 @@ UnpackedImage Unpack(int fd, const std::string& name, const std::string& stored,
       if (!m.named && IsImageName(m.name)) others.push_back(m.name);
     if (!others.empty() && member.empty()) {
       others.insert(others.begin(), chosen);
-      throw std::invalid_argument(name + ": holds a sheet and another image: " + Listed(others));
+      throw std::invalid_argument(name + ": holds a sheet and another image: " + Listed(others) +
+                                  Choosing(name, chosen, depth));
     }
   }
 

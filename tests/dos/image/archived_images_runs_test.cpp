@@ -217,7 +217,10 @@ TEST_F(ArchivedImageRuns, AnArchiveWithoutOneImageSaysWhatItHolds) {
   ExpectEachRefused({
       {w + "/text.zip", w + "/text.zip: holds no disc image"},
       {text + "/readme.txt.xz", text + "/readme.txt.xz: holds no disc image"},
-      {w + "/two.tar.gz", w + "/two.tar.gz: holds a sheet and another image: disc.cue, other.iso"},
+      {w + "/two.tar.gz", w +
+                              "/two.tar.gz: holds a sheet and another image: disc.cue, "
+                              "other.iso; name one as " +
+                              w + "/two.tar.gz:disc.cue\n"},
       {w + "/two.tar.gz:disc.iso", w + "/two.tar.gz: holds no file disc.iso"},
   });
 }

@@ -100,7 +100,9 @@ TEST_F(DumpRuns, WhatHoldsNoSingleImageIsAUsageErrorSayingWhy) {
   ASSERT_TRUE(image_test::RunTool({"zip", "-q", "-j", w + "/lone.zip", w + "/lone.cue"}));
   const std::pair<std::string, std::string> cases[] = {
       {w + "/lone.zip", w + "/lone.zip: lone.cue: lone.bin: not in the archive"},
-      {w + "/two.zip", w + "/two.zip: holds several disc images: one.iso, two.iso"},
+      // How to choose one, and nothing more: it is no fault of the command line.
+      {w + "/two.zip", w + "/two.zip: holds several disc images: one.iso, two.iso; name one as " +
+                           w + "/two.zip:one.iso\n"},
       {w + "/lost.ccd", w + "/lost.ccd: its image " + w + "/lost.img: no such file or directory"},
       {w + "/text.gz", w + "/text.gz: "},
   };
