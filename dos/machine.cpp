@@ -140,6 +140,11 @@ void RecordCall(MachineState& s, const Registers& in, const Registers& out) {
   }
 }
 
+// The program's next DOS call after a stop signal is not made: the run ends there.
+[[gnu::noinline, gnu::cold]] void EndBySignal(int sig) {
+  throw RunEnded::BySignal(sig);
+}
+
 // A call that a --fail rule may fail and the trace accounts for.
 [[gnu::noinline]] void DispatchCounted(MachineState& s, Registers& regs) {
   const Entry& entry = kTable[regs.ah()];
@@ -149,12 +154,15 @@ void RecordCall(MachineState& s, const Registers& in, const Registers& out) {
     if (s.trace.On()) s.trace.Line(in.ax, entry.account({s, in, regs, injected, ended}));
   };
 
-  std::optional<DosError> forced;
-  if (!s.failures.Empty()) forced = s.failures.Check(regs.ah(), regs.al());
+  const FailRule* forced = s.failures.Empty() ? nullptr : s.failures.Check(regs.ah(), regs.al());
   ErrorOr<uint16_t> result = uint16_t{0};
-  if (forced) {
+  if (forced != nullptr && forced->signal != 0) {
+    stop_signals::recorded.store(forced->signal);
+    EndBySignal(forced->signal);
+  }
+  if (forced != nullptr) {
     injected = true;
-    result = *forced;
+    result = static_cast<DosError>(forced->code);
     FailRules::AsRefused(s.arena, regs);
   } else {
     try {
@@ -170,11 +178,6 @@ void RecordCall(MachineState& s, const Registers& in, const Registers& out) {
   SetResult(regs, result);
   trace(false);
   if (s.config.recordCalls) RecordCall(s, in, regs);
-}
-
-// The program's next DOS call after a stop signal is not made: the run ends there.
-[[gnu::noinline, gnu::cold]] void EndBySignal(int sig) {
-  throw RunEnded::BySignal(sig);
 }
 
 }  // namespace
@@ -282,6 +285,83 @@ const std::string& Machine::TracePath() const {
 
 std::string Machine::UnprotectedFolder() const {
   return run_locks::Unprotected();
+}
+
+namespace {
+
+// The host file behind `handle` whose calls of function `ah` nothing observes one by one, and
+// how many of `count` bytes it may take on the counts' side; nullptr where none.
+HostFile* UnobservedFile(MachineState& s, uint16_t ax, uint16_t handle, uint16_t count,
+                         unsigned& most) {
+  if (s.trace.On() || stop_signals::Recorded() != 0 || handle >= HandleTable::kHandles ||
+      count == 0) {
+    return nullptr;
+  }
+  const Handle& h = s.handles->Slot(handle);
+  HostFile* f = h.inlineReads;
+  const uint8_t ah = static_cast<uint8_t>(ax >> 8);
+  if (f == nullptr || (ah == 0x40 && !h.writing)) return nullptr;
+  if (ah == 0x40 && h.counted) {
+    const DriveSlot* slot = s.DriveFor(h.drive);
+    if (slot == nullptr || !slot->freeBytes) return nullptr;
+    most = static_cast<unsigned>(std::min<uint64_t>(most, *slot->freeBytes / count));
+  }
+  if (!s.failures.Empty()) most = s.failures.CallsBeforeTurn(ah, static_cast<uint8_t>(ax), most);
+  return f;
+}
+
+// What the calls leave on record: none of them is a key, an open or a create.
+void Counted(MachineState& s, uint16_t ax, uint32_t calls) {
+  if (!s.failures.Empty())
+    s.failures.CountCalls(static_cast<uint8_t>(ax >> 8), static_cast<uint8_t>(ax), calls);
+  if (s.config.recordCalls) s.record.endedAfterKey = false;
+}
+
+}  // namespace
+
+Machine::ReadRun Machine::ReadsAhead(uint16_t ax, uint16_t handle, uint16_t count) {
+  MachineState& s = *state_;
+  unsigned most = ~0u;
+  HostFile* f = (ax >> 8) == 0x3F ? UnobservedFile(s, ax, handle, count, most) : nullptr;
+  if (f == nullptr) return {};
+  return {f->ReadWindow(), std::min<uint32_t>(most, f->Readable() / count), f->Readable(),
+          f->ReadBehind()};
+}
+
+void Machine::TakeReads(uint16_t ax, uint16_t handle, uint16_t count, uint32_t calls, FarPtr to) {
+  if (calls == 0) return;
+  if (const int sig = stop_signals::Recorded()) EndBySignal(sig);
+  MachineState& s = *state_;
+  HostFile* f = s.handles->Slot(handle).inlineReads;
+  const uint8_t* at = f->TakeRead(static_cast<uint16_t>(count));
+  for (uint32_t i = 1; i < calls; ++i) at = f->TakeRead(count);
+  std::memcpy(s.memory.At(to), at, count);
+  Counted(s, ax, calls);
+}
+
+Machine::WriteRun Machine::WritesBehind(uint16_t ax, uint16_t handle, uint16_t count) {
+  MachineState& s = *state_;
+  unsigned most = ~0u;
+  HostFile* f = (ax >> 8) == 0x40 ? UnobservedFile(s, ax, handle, count, most) : nullptr;
+  if (f == nullptr || f->Writable() == 0) return {};
+  // Each write leaves room after it, as the inline path asks.
+  return {f->Room(), std::min<uint32_t>(most, (f->Writable() - 1) / count), f->Writable()};
+}
+
+void Machine::TakeWrites(uint16_t ax, uint16_t handle, uint16_t count, uint32_t calls) {
+  MachineState& s = *state_;
+  const Handle& h = s.handles->Slot(handle);
+  HostFile* f = h.inlineReads;
+  DriveSlot* slot = h.counted ? s.DriveFor(h.drive) : nullptr;
+  for (uint32_t i = 0; i < calls; ++i) {
+    if (const int sig = stop_signals::Recorded()) [[unlikely]] {
+      Counted(s, ax, i);
+      EndBySignal(sig);
+    }
+    f->TakeRoom(count);
+  }
+  if (slot != nullptr && slot->freeBytes) *slot->freeBytes -= uint64_t{count} * calls;
+  Counted(s, ax, calls);
 }
 
 void Machine::FarJump(FarPtr target) {

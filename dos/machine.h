@@ -62,6 +62,33 @@ class Machine {
   // another catconv run was not kept from it; "" when every one could be.
   std::string UnprotectedFolder() const;
 
+  // Successive 128-byte-like calls that nothing could tell apart but by their count: reads
+  // (3Fh) of `count` bytes each that a host file's read-ahead holds whole, or writes (40h) of
+  // `count` bytes each that its write-behind has room for, reserved already, with no trace, no
+  // --fail rule's turn among them, no --free allowance crossed and no stop signal recorded. A
+  // program that moves the bytes itself makes them as one (TakeReads, TakeWrites) instead of a
+  // call each; `ax` is the AX of its calls, `handle` their BX.
+  struct ReadRun {
+    const uint8_t* bytes = nullptr;  // what the next reads return, one after another
+    uint32_t calls = 0;
+    uint32_t readable = 0;  // bytes from `bytes` on that the buffer holds: `calls` * count or more
+    uint32_t behind = 0;    // bytes before `bytes` that the buffer still holds, the last read
+  };
+  ReadRun ReadsAhead(uint16_t ax, uint16_t handle, uint16_t count);
+  // Makes the first `calls` of those reads: they are counted, the file moves on past them, and
+  // the last one's bytes land at `to`, where each of them would have put its own.
+  void TakeReads(uint16_t ax, uint16_t handle, uint16_t count, uint32_t calls, FarPtr to);
+  struct WriteRun {
+    uint8_t* room = nullptr;  // where the next writes' bytes go, one after another
+    uint32_t calls = 0;
+    uint32_t bytes = 0;  // of room, `calls` * count or more: what lies past the calls is scratch
+  };
+  WriteRun WritesBehind(uint16_t ax, uint16_t handle, uint16_t count);
+  // Makes the first `calls` of those writes, their bytes put in the room by the program: one at
+  // a time, so that a stop signal ends the run at the first call it came before, the file
+  // holding exactly what the calls before it wrote.
+  void TakeWrites(uint16_t ax, uint16_t handle, uint16_t count, uint32_t calls);
+
   // A far jump: the machine executes the instruction it finds there. Only the DOS 1 exit
   // (INT 20h at offset 0 of a program segment prefix) is understood; anything else ends the
   // run as a crash would, with status 255.

@@ -20,6 +20,9 @@ struct FailRule {
   std::optional<uint8_t> subfunction;  // AL, when four digits were given
   unsigned nth = 1;
   uint16_t code = 5;
+  // For tests: instead of failing, the call finds this stop signal recorded, as if it had come
+  // just before it.
+  int signal = 0;
 };
 
 struct MachineConfig {

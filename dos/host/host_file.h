@@ -68,6 +68,15 @@ class HostFile final : public OpenFile {
     pos_ += count;
     return at;
   }
+  // The inline paths' window: the bytes read ahead from the file position on, and those before
+  // it that the read-ahead still holds; the room for writing behind.
+  const uint8_t* ReadWindow() const { return window_; }
+  uint32_t Readable() const { return readable_; }
+  uint32_t ReadBehind() const {
+    return readable_ != 0 ? static_cast<uint32_t>(window_ - buffer_) : 0;
+  }
+  uint8_t* Room() const { return window_; }
+  uint32_t Writable() const { return writable_; }
   uint8_t* TakeRoom(uint16_t count) {
     uint8_t* at = window_;
     window_ += count;

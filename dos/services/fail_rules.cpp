@@ -51,13 +51,28 @@ std::string FailRules::Failable() {
   return list;
 }
 
-std::optional<DosError> FailRules::Check(uint8_t ah, uint8_t al) {
-  std::optional<DosError> result;
+const FailRule* FailRules::Check(uint8_t ah, uint8_t al) {
+  const FailRule* result = nullptr;
   for (Counted& c : rules_) {
     if (c.rule.function != ah || (c.rule.subfunction && *c.rule.subfunction != al)) continue;
-    if (++c.calls == c.rule.nth && !result) result = static_cast<DosError>(c.rule.code);
+    if (++c.calls == c.rule.nth && !result) result = &c.rule;
   }
   return result;
+}
+
+unsigned FailRules::CallsBeforeTurn(uint8_t ah, uint8_t al, unsigned most) const {
+  for (const Counted& c : rules_) {
+    if (c.rule.function != ah || (c.rule.subfunction && *c.rule.subfunction != al)) continue;
+    if (c.calls < c.rule.nth && c.rule.nth - c.calls - 1 < most) most = c.rule.nth - c.calls - 1;
+  }
+  return most;
+}
+
+void FailRules::CountCalls(uint8_t ah, uint8_t al, unsigned calls) {
+  for (Counted& c : rules_) {
+    if (c.rule.function == ah && (!c.rule.subfunction || *c.rule.subfunction == al))
+      c.calls += calls;
+  }
 }
 
 }  // namespace dos

@@ -18,8 +18,12 @@ class FailRules {
   explicit FailRules(std::vector<FailRule> rules);
 
   bool Empty() const { return rules_.empty(); }
-  // Counts the call against every rule it matches; the code of the first rule whose turn it is.
-  std::optional<DosError> Check(uint8_t ah, uint8_t al);
+  // Counts the call against every rule it matches; the first rule whose turn it is, or null.
+  const FailRule* Check(uint8_t ah, uint8_t al);
+  // How many calls of the function may come before the next rule's turn, at most `most`; and
+  // those calls counted, none of them failing.
+  unsigned CallsBeforeTurn(uint8_t ah, uint8_t al, unsigned most) const;
+  void CountCalls(uint8_t ah, uint8_t al, unsigned calls);
   // Leaves in `regs`, besides carry and the code, what a real refusal of the call would: the
   // program learns of a refused 48h or 4Ah the largest block it could have had, in BX.
   static void AsRefused(Arena& arena, Registers& regs);

@@ -31,6 +31,7 @@ using textio::LineEndMask;
   for (;;) {
     // After a READLN whose line ended in CR: the cursor is at that CR.
     if (source.State() != textio::kStateAfterReadLine || source.LineEndChar() != kCR) return false;
+    TakeWindow(v, letter, copy, copyAt, writes);
     const uint32_t cursor = source.Cursor();
     const uint32_t remaining = source.Remaining();
     uint32_t out = copy.Cursor();

@@ -105,6 +105,8 @@ struct Entries {
   }
   bool TakeCommonEntries(const ToolVariables& v, uint8_t letter, RawBlock copy, dos::FarPtr copyAt,
                          const WriteCalls& writes, const ReadCalls& reads, uint8_t* text);
+  bool TakeWindow(const ToolVariables& v, uint8_t letter, RawBlock copy, dos::FarPtr copyAt,
+                  const WriteCalls& writes);
   bool PutCrossingEntry(const ToolVariables& v, uint8_t letter, RawBlock copy, dos::FarPtr copyAt,
                         const WriteCalls& writes, const ReadCalls& reads, uint8_t* text);
   [[gnu::always_inline]] inline Found Find();
