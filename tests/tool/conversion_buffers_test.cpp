@@ -2,6 +2,7 @@
 // Entries are converted the same wherever the 128-byte buffers of the catalogue and of its copy
 // cut them: in the number, the separator, the text, between CR and LF, or right at a line end.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
@@ -94,7 +95,7 @@ struct Observed {
 Observed RunWith(bool wholeEntries, const tool_test::Files& medium,
                  const std::optional<std::string>& answers,
                  const std::function<void(dos::MachineConfig&)>& configure,
-                 const std::vector<std::string>& devices = {}) {
+                 const std::vector<std::string>& devices = {}, bool traced = true) {
   Workspace w;
   w.InCurrent({{"malvorin.dat", "5\r\n7\r\n"}});
   w.OnMedium(medium);
@@ -109,12 +110,12 @@ Observed RunWith(bool wholeEntries, const tool_test::Files& medium,
   tool::WholeEntriesOn = wholeEntries;
   Observed r;
   r.outcome = w.Run(" E", answers, [&](dos::MachineConfig& c) {
-    c.tracePath = trace;
+    if (traced) c.tracePath = trace;
     if (configure) configure(c);
   });
   tool::WholeEntriesOn = true;
   r.copies = w.Copies();
-  r.trace = support::ReadHostFile(trace);
+  if (traced) r.trace = support::ReadHostFile(trace);
   return r;
 }
 
@@ -283,6 +284,108 @@ TEST(ConversionBoundaries, CopiesToADeviceGetEachLineAtItsEnd) {
   ASSERT_EQ(plain.outcome.status, 0) << plain.outcome.err;
   ASSERT_GT(tool_test::Count(plain.trace, "\n4000"), 500u);
   ExpectSame(RunWith(true, medium, std::nullopt, {}, devices), plain, "devices");
+}
+
+}  // namespace
+
+namespace {
+
+// Catalogues of mostly common entries, large enough that the conversion goes on past many ends
+// of the host's read-ahead and write-behind and past the steps of the space held for the copy,
+// where no trace is written: runs of entries are then converted between the host's buffers, and
+// they must still be the statements' runs, call for call. Exempt numbers, and one entry in
+// `uncommon` (none for 0) that is not common.
+std::string CommonCatalogue(uint32_t seed, size_t bytes, uint32_t uncommon = 40) {
+  static const char* const kUncommon[] = {
+      "-42 \\NEGATIVE\r\n", "+7 \\PLUS\r\n",  "007 \\ZEROS\r\n", "12 \\LF\n",
+      "12 \\CR\r",          "12 \\LFS\r\n\n", " 12 \\BLANK\r\n", "1234567890 \\LONG\r\n"};
+  static const char* const kSeparators[] = {" ", "\t", "  ", " \t"};
+  Seeded r{seed};
+  std::string c;
+  while (c.size() < bytes) {
+    if (uncommon != 0 && r.Next(uncommon) == 0) {
+      c += kUncommon[r.Next(8)];
+      continue;
+    }
+    const uint32_t n = r.Next(10) == 0 ? r.Next(72) : r.Next(100000);
+    const uint32_t length = 1 + r.Next(r.Next(8) == 0 ? 120 : 60);
+    std::string text = "\\";
+    for (uint32_t k = 1; k < length; ++k)
+      text += "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789\\._"[r.Next(39)];
+    c += std::to_string(n) + kSeparators[r.Next(4)] + text + "\r\n";
+  }
+  return c;
+}
+
+tool_test::Files WindowMedium(const std::string& catalogue) {
+  return {{"DIR", "A.DIR\r\nB.DIR\r\n"}, {"A.DIR", catalogue}, {"B.DIR", "1 \\B\r\n"}};
+}
+
+Observed RunUntraced(bool wholeEntries, const std::string& catalogue,
+                     const std::function<void(dos::MachineConfig&)>& configure = {}) {
+  return RunWith(wholeEntries, WindowMedium(catalogue), std::nullopt, configure, {}, false);
+}
+
+// The calls of a run: the first few, every 131st, and those around each end of a 64 KiB
+// read-ahead or write-behind and around the first page.
+std::vector<unsigned> CallsToStopAt(unsigned calls) {
+  std::vector<unsigned> nths = {1, 2, 3, 31, 32, 33};
+  for (unsigned nth = 64; nth < calls; nth += 131) nths.push_back(nth);
+  for (unsigned end = 512; end < calls + 2; end += 512) {
+    for (unsigned nth = end - 2; nth <= end + 2; ++nth) nths.push_back(nth);
+  }
+  nths.push_back(calls);
+  return nths;
+}
+
+TEST(ConversionWindows, CopiesAreThoseOfTheStatements) {
+  // Shifted by a few bytes at a time, so that the buffers' ends fall elsewhere in the entries.
+  for (uint32_t seed = 1; seed <= 4; ++seed) {
+    const std::string catalogue = std::string(seed * 7, ' ') + "1 \\FIRST\r\n" +
+                                  CommonCatalogue(seed, seed == 1 ? 1200000 : 150000) + "\x1A";
+    const Observed plain = RunUntraced(false, catalogue);
+    ASSERT_EQ(plain.outcome.status, 0) << plain.outcome.err;
+    ASSERT_GT(plain.copies.at("A.DIR").size(), catalogue.size());
+    ExpectSame(RunUntraced(true, catalogue), plain, "seed " + std::to_string(seed));
+  }
+}
+
+// A --fail rule's call, or a stop signal come just before a call, at every call of interest
+// of each function: the runs of entries stop just before it, and the run goes on (or ends) as
+// the statements' does.
+TEST(ConversionWindows, RunsStopAtTheCallThatFailsOrASignalEnds) {
+  const std::string catalogue = "1 \\FIRST\r\n" + CommonCatalogue(11, 200000);
+  const Observed traced = RunWith(false, WindowMedium(catalogue), std::nullopt, {});
+  for (uint8_t function : {0x3F, 0x40}) {
+    const auto calls = static_cast<unsigned>(
+        tool_test::Count(traced.trace, function == 0x3F ? "\n3F00" : "\n4000"));
+    ASSERT_GT(calls, 1500u);
+    for (unsigned nth : CallsToStopAt(calls)) {
+      for (int signal : {0, SIGTERM}) {
+        auto rule = [&](dos::MachineConfig& c) {
+          c.failures.push_back({function, {}, nth, 29, signal});
+        };
+        const std::string what = "function " + std::to_string(function) + " call " +
+                                 std::to_string(nth) + " signal " + std::to_string(signal);
+        const Observed plain = RunUntraced(false, catalogue, rule);
+        if (signal != 0) {
+          ASSERT_EQ(plain.outcome.status, 128 + signal) << what;
+        }
+        ExpectSame(RunUntraced(true, catalogue, rule), plain, what);
+      }
+    }
+  }
+}
+
+// A disc that fills at a byte inside a run of entries: the copy keeps what fits, the report
+// comes at the same call. No uncommon entry cuts the runs short of the full disc.
+TEST(ConversionWindows, ADiscThatFillsStopsTheRunAtTheWriteThatDoesNotFit) {
+  const std::string catalogue = "1 \\FIRST\r\n" + CommonCatalogue(12, 200000, 0);
+  for (uint64_t free = 5; free < 230000; free += 9973) {
+    auto full = [&](dos::MachineConfig& c) { c.freeBytes['C'] = free; };
+    ExpectSame(RunUntraced(true, catalogue, full), RunUntraced(false, catalogue, full),
+               "free " + std::to_string(free));
+  }
 }
 
 }  // namespace
