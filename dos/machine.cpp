@@ -293,8 +293,9 @@ namespace {
 // how many of `count` bytes it may take on the counts' side; nullptr where none.
 HostFile* UnobservedFile(MachineState& s, uint16_t ax, uint16_t handle, uint16_t count,
                          unsigned& most) {
-  if (s.trace.On() || stop_signals::Recorded() != 0 || handle >= HandleTable::kHandles ||
-      count == 0) {
+  // The record of calls keeps the bytes of each read.
+  if (s.trace.On() || s.config.recordCalls || stop_signals::Recorded() != 0 ||
+      handle >= HandleTable::kHandles || count == 0) {
     return nullptr;
   }
   const Handle& h = s.handles->Slot(handle);
@@ -310,11 +311,10 @@ HostFile* UnobservedFile(MachineState& s, uint16_t ax, uint16_t handle, uint16_t
   return f;
 }
 
-// What the calls leave on record: none of them is a key, an open or a create.
+// The calls counted against the --fail rules.
 void Counted(MachineState& s, uint16_t ax, uint32_t calls) {
   if (!s.failures.Empty())
     s.failures.CountCalls(static_cast<uint8_t>(ax >> 8), static_cast<uint8_t>(ax), calls);
-  if (s.config.recordCalls) s.record.endedAfterKey = false;
 }
 
 }  // namespace
