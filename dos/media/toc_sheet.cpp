@@ -233,8 +233,10 @@ std::unique_ptr<Medium> OpenTocSheet(const SheetSource& source) {
       }
       track->file = it->second;
       const bool dataFile = w == "DATAFILE";
-      // [#offset] then, for FILE, where in the file, then the length.
-      uint64_t at = readTo[track->file];
+      // [#offset] then, for FILE, where in the file, then the length. A FILE's start counts
+      // from the offset, else from the file's start, as cdrdao read-toc writes the tracks of one
+      // file; a DATAFILE without an offset goes on where the file's track before ended.
+      uint64_t at = dataFile ? readTo[track->file] : 0;
       std::optional<std::string> next = words.NextNumber();
       if (next && (*next)[0] == '#') {
         bool isTime = false;

@@ -292,7 +292,17 @@ TEST_F(Sheets, AudioAndDataInOneFile) {
   image_test::WriteHostFile(w + "/later.toc",
                             "CD_ROM\nTRACK AUDIO\nFILE \"later.bin\" 0 00:04:00\n"
                             "TRACK MODE1_RAW\nPREGAP 00:02:00\nDATAFILE \"later.bin\"\n");
+  // As cdrdao read-toc writes one file: each track's start counted from the file's start.
+  const std::string iso = Image("disc.iso", tree_);
+  ASSERT_TRUE(image_test::MakeMedia({"sheet", w + "/first.cue", "1/2352=" + iso, "audio=30"}));
+  const uint64_t data = fs::file_size(w + "/first.bin") / 2352 - 30;
+  const std::string length = "00:" + std::to_string(100 + data / 75).substr(1) + ":" +
+                             std::to_string(100 + data % 75).substr(1);
+  image_test::WriteHostFile(w + "/first.toc", "CD_ROM\nTRACK MODE1_RAW\nDATAFILE \"first.bin\" " +
+                                                  length + "\nTRACK AUDIO\nFILE \"first.bin\" " +
+                                                  length + " 00:00:30\n");
   ExpectLikeFolder(tree_.Path(), {{"MODE1/2048 with INDEX 00 after audio", w + "/cooked.cue"},
+                                  {".toc of data then audio from its start", w + "/first.toc"},
                                   {".toc without offsets", w + "/raw.toc"},
                                   {".toc with a PREGAP on its data track", w + "/later.toc"}});
 }
@@ -373,7 +383,7 @@ TEST_F(Sheets, WhatCannotBeReadIsAUsageErrorNamingIt) {
   ASSERT_TRUE(image_test::MakeMedia({"nrg", iso, w + "/music.nrg", "1", "2", "--audio-only"}));
   image_test::WriteHostFile(w + "/wraps.toc",
                             "CD_ROM\nTRACK MODE1_RAW\nDATAFILE \"Name (Track 1).bin\"\n"
-                            "TRACK AUDIO\nFILE \"Name (Track 1).bin\" 0 00:01:00\n");
+                            "TRACK MODE1_RAW\nDATAFILE \"Name (Track 1).bin\" 00:01:00\n");
   image_test::WriteHostFile(w + "/blank.bin", std::string(100 * 2352, '\0'));
   image_test::WriteHostFile(w + "/blank.cue",
                             "FILE \"blank.bin\" BINARY\r\n  TRACK 01 MODE1/2352\r\n"
