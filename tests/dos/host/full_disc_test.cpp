@@ -10,8 +10,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 
 #include "support/layer_fixture.h"
 
@@ -41,15 +43,25 @@ TEST_F(FullDiscTest, FreeOfNothing) {
   EXPECT_EQ(dir.Read("OUT"), "");
 }
 
-// A write-back that fails after its 40h was answered (here: the host's file size limit, which
-// space reservation does not see) fails the next 40h or the 3Eh of that file.
-TEST_F(FullDiscTest, WriteBackThatFailsIsNeverSilent) {
+// How many checks `body` finds wrong, run in a child whose files may hold no more than 1000
+// bytes: a write past that fails as on a full disc, which space reservation does not see.
+int WrongWithFilesOf1000Bytes(const std::function<int()>& body) {
   const pid_t child = fork();
-  ASSERT_GE(child, 0);
   if (child == 0) {
     signal(SIGXFSZ, SIG_IGN);
     const rlimit limit{1000, 1000};
     setrlimit(RLIMIT_FSIZE, &limit);
+    _exit(std::min(body(), 255));  // a status of 256 would read as none
+  }
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+// A write-back that fails after its 40h was answered (here: the host's file size limit, which
+// space reservation does not see) fails the next 40h or the 3Eh of that file.
+TEST_F(FullDiscTest, WriteBackThatFailsIsNeverSilent) {
+  const int wrong = WrongWithFilesOf1000Bytes([&] {
     int bad = 0;
     Run([&](support::DosCalls& dos) {
       const std::string block(200, 'b');
@@ -67,25 +79,16 @@ TEST_F(FullDiscTest, WriteBackThatFailsIsNeverSilent) {
       }
       bad += !failed;
     });
-    _exit(bad);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+    return bad;
+  });
+  EXPECT_EQ(wrong, 0);
 }
 
 // The write-back fails when a second handle opens the file (each must then see what the other
 // wrote, so the buffer goes out): the failure is reported once, at the writer's next 40h or
 // at its 3Eh, whichever handle is closed first, and what reached the file is there once.
 TEST_F(FullDiscTest, AWriteBackThatFailsForASecondHandleIsReportedOnce) {
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    signal(SIGXFSZ, SIG_IGN);
-    const rlimit limit{1000, 1000};
-    setrlimit(RLIMIT_FSIZE, &limit);
-    std::string written;
+  const int wrong = WrongWithFilesOf1000Bytes([&] {
     int bad = 0;
     const struct {
       const char* name;
@@ -121,12 +124,9 @@ TEST_F(FullDiscTest, AWriteBackThatFailsForASecondHandleIsReportedOnce) {
       const std::string got = dir.Read(std::string(c.name).substr(2));
       bad += 100 * (got.size() > 1000 || all.compare(0, got.size(), got) != 0);
     }
-    _exit(bad);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+    return bad;
+  });
+  EXPECT_EQ(wrong, 0);
 }
 
 // A small file system of its own, on which the disc really fills up.
