@@ -116,7 +116,7 @@ int Main(int argc, char** argv) {
     std::fprintf(stderr,
                  "catconv: %s: its file system cannot lock files, so another catconv run there "
                  "at the same time could have mixed its copies with this run's\n",
-                 folder.c_str());
+                 dos::Visible(folder).c_str());
   }
   // A run ended by a stop signal has done all that DOS does at the end of a run; the command
   // then ends by the same signal, so that the shell sees it.
@@ -126,7 +126,7 @@ int Main(int argc, char** argv) {
   }
   if (hints) {
     if (const auto hint = HintFor(given, status, machine->Record())) {
-      std::fprintf(stderr, "catconv: %s\n", hint->c_str());
+      std::fprintf(stderr, "catconv: %s\n", dos::Visible(*hint).c_str());
     }
   }
   return status;

@@ -5,7 +5,8 @@ namespace app {
 namespace {
 
 constexpr OptionRow kOptions[] = {
-    {OptionId::kDrive, "drive", 0, "L=PATH", "drive L is the directory, CD image or CD drive PATH"},
+    {OptionId::kDrive, "drive", 0, "L=PATH",
+     "drive L is the directory, CD image or CD drive PATH; each letter once"},
     {OptionId::kReadOnly, "read-only", 0, "L", "drive L cannot be written, as a CD-ROM"},
     {OptionId::kFree, "free", 0, "L=BYTES",
      "drive L has only BYTES free, writes past them cut short"},

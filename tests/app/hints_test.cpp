@@ -47,6 +47,10 @@ const Case kCases[] = {
     {"an image as the word", true, true, "disc.iso", true,
      "catconv: 'disc.iso' is a path of this machine where the drive letter goes",
      "Error D at address 400A8\r\n"},
+    // A name's controls are shown, not obeyed.
+    {"a path with controls as the word", true, true, "\"$(printf 'x\\033[2Jy.iso')\"", true,
+     "catconv: 'x\\033[2Jy.iso' is a path of this machine where the drive letter goes",
+     "Error D at address 400A8\r\n"},
     {"an image that is not there as the word", true, true, "gone.cue", true,
      "catconv: 'gone.cue' is a path of this machine where the drive letter goes",
      "Error D at address 400A8\r\n"},
