@@ -8,6 +8,10 @@
 //
 #include <cdio/version.h>
 #include <libisofs/libisofs.h>
+// libudfread's version header declares its function without C linkage.
+extern "C" {
+#include <udfread/udfread-version.h>
+}
 
 #include <iterator>
 
@@ -35,6 +39,12 @@ std::string IsofsVersion() {
   return Dotted(major, minor, micro);
 }
 
+std::string UdfreadVersion() {
+  int major = 0, minor = 0, micro = 0;
+  udfread_get_version(&major, &minor, &micro);
+  return Dotted(major, minor, micro);
+}
+
 // libarchive is loaded only when an archive is met; asked here for its version alone.
 std::string ArchiveVersion() {
   void* library = dlopen(CATCONV_LIBARCHIVE_SONAME, RTLD_NOW | RTLD_LOCAL);
@@ -53,10 +63,8 @@ struct Library {
   std::string (*version)();
 };
 constexpr Library kLibraries[] = {
-    {"libcdio", CdioVersion},
-    {"libcue", CueVersion},
-    {"libisofs", IsofsVersion},
-    {"libarchive", ArchiveVersion},
+    {"libcdio", CdioVersion},       {"libcue", CueVersion},         {"libisofs", IsofsVersion},
+    {"libudfread", UdfreadVersion}, {"libarchive", ArchiveVersion},
 };
 
 }  // namespace

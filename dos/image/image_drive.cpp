@@ -6,68 +6,60 @@
 #include <stdexcept>
 
 #include "dos/drives/name_resolver.h"
+#include "dos/image/iso_disc.h"
+#include "dos/image/udf_disc.h"
 #include "dos/media/medium_factory.h"
 
 namespace dos {
 namespace {
 
-// What the name resolver sees of the image: directories are known by their path in the
-// image, and each is listed and indexed once by the file system. A directory the image cannot
-// give is remembered, so that the open that met it reports a read fault rather than a missing
-// directory. A part that matches no name of a directory is matched against its plain names.
+// What the name resolver sees of the disc: directories are known by their path on it, and
+// each is listed and indexed once by the file system. A directory the disc cannot give is
+// remembered, so that the open that met it reports a read fault rather than a missing
+// directory.
 class ImageListing : public DirectoryListing {
  public:
-  ImageListing(IsoFileSystem& fileSystem, PlainNames& plainNames)
-      : DirectoryListing(fileSystem.Names()), fileSystem_(fileSystem), plainNames_(plainNames) {}
+  explicit ImageListing(DiscFileSystem& fileSystem)
+      : DirectoryListing(fileSystem.Names()), fileSystem_(fileSystem) {}
 
   ErrorOr<std::vector<std::string>> List(const std::string& directory) override {
-    ErrorOr<const IsoDirectory*> listed = Listed(directory);
-    if (listed.IsError()) return listed.Error();
-    std::vector<std::string> names;
-    names.reserve(listed.Value()->entries.size());
-    for (const IsoEntry& entry : listed.Value()->entries) names.push_back(entry.name);
-    return names;
+    return Noted(fileSystem_.List(directory));
   }
 
   ErrorOr<std::vector<std::string>> Matching(const std::string& directory,
                                              std::string_view part) override {
-    ErrorOr<const IsoDirectory*> listed = Listed(directory);
-    if (listed.IsError()) return listed.Error();
-    std::vector<std::string> matches = listed.Value()->names.Matching(part);
-    if (!matches.empty()) return matches;
-    return plainNames_.Matching(directory, part);
+    return Noted(fileSystem_.Matching(directory, part));
   }
 
   ErrorOr<std::string> Enter(const std::string& directory, const std::string& name) override {
-    const IsoEntry* entry = Find(directory, name, true);
+    const DiscEntry* entry = Find(directory, name, true);
     if (entry == nullptr || !entry->isDirectory) return DosError::kPathNotFound;
-    return IsoFileSystem::PathOf(directory, *entry);
+    return DiscFileSystem::PathOf(directory, entry->name);
   }
 
-  const IsoEntry* Find(const std::string& directory, const std::string& name,
-                       bool directoryWanted) {
-    ErrorOr<const IsoDirectory*> listed = Listed(directory);
-    return listed.IsError() ? nullptr : listed.Value()->Find(name, directoryWanted);
+  const DiscEntry* Find(const std::string& directory, const std::string& name,
+                        bool directoryWanted) {
+    ErrorOr<const DiscEntry*> found = Noted(fileSystem_.Find(directory, name, directoryWanted));
+    return found.IsError() ? nullptr : found.Value();
   }
 
   bool Faulted() const { return faulted_; }
 
  private:
-  ErrorOr<const IsoDirectory*> Listed(const std::string& directory) {
-    ErrorOr<const IsoDirectory*> listed = fileSystem_.List(directory);
-    if (listed.IsError()) faulted_ = true;
-    return listed;
+  template <typename T>
+  ErrorOr<T> Noted(ErrorOr<T> answer) {
+    if (answer.IsError()) faulted_ = true;
+    return answer;
   }
 
-  IsoFileSystem& fileSystem_;
-  PlainNames& plainNames_;
+  DiscFileSystem& fileSystem_;
   bool faulted_ = false;
 };
 
 class ImageFile : public OpenFile {
  public:
-  ImageFile(std::unique_ptr<IsoFileReader> reader, uint32_t size, FileIdentity identity)
-      : reader_(std::move(reader)), size_(size), identity_(std::move(identity)) {}
+  ImageFile(std::unique_ptr<DiscFileReader> reader, FileIdentity identity)
+      : reader_(std::move(reader)), size_(reader_->Size()), identity_(std::move(identity)) {}
 
   ErrorOr<uint16_t> Read(uint8_t* dst, uint16_t count) override {
     if (position_ >= size_) return uint16_t{0};
@@ -96,7 +88,7 @@ class ImageFile : public OpenFile {
   FileIdentity Identity() const override { return identity_; }
 
  private:
-  std::unique_ptr<IsoFileReader> reader_;
+  std::unique_ptr<DiscFileReader> reader_;
   uint32_t size_;
   FileIdentity identity_;
   uint32_t position_ = 0;
@@ -105,23 +97,22 @@ class ImageFile : public OpenFile {
 }  // namespace
 
 ErrorOr<std::unique_ptr<OpenFile>> ImageDrive::Open(const DosParts& parts) {
-  ImageListing listing(*fileSystem_, plainNames_);
-  ErrorOr<ResolvedName> resolved = ResolveDosPath(listing, IsoFileSystem::RootPath(), parts);
+  ImageListing listing(*fileSystem_);
+  ErrorOr<ResolvedName> resolved = ResolveDosPath(listing, DiscFileSystem::RootPath(), parts);
   if (listing.Faulted()) return DosError::kReadFault;
   if (resolved.IsError()) return resolved.Error();
   const ResolvedName& name = resolved.Value();
   if (!name.found) return DosError::kFileNotFound;
   if (name.isDirectory) return DosError::kAccessDenied;
-  const IsoEntry* entry = listing.Find(name.directory, name.name, false);
+  const DiscEntry* entry = listing.Find(name.directory, name.name, false);
   if (listing.Faulted()) return DosError::kReadFault;
   if (entry == nullptr) return DosError::kFileNotFound;
   if (entry->isDirectory) return DosError::kAccessDenied;
-  auto reader = std::make_unique<IsoFileReader>(fileSystem_, *entry);
-  if (reader->Compressed()) return DosError::kAccessDenied;
+  ErrorOr<std::unique_ptr<DiscFileReader>> reader = fileSystem_->Open(name.directory, *entry);
+  if (reader.IsError()) return reader.Error();
   FileIdentity identity = image_;
   identity.pathInImage = name.directory + entry->name;
-  return std::unique_ptr<OpenFile>(
-      new ImageFile(std::move(reader), entry->size, std::move(identity)));
+  return std::unique_ptr<OpenFile>(new ImageFile(std::move(reader.Value()), std::move(identity)));
 }
 
 ErrorOr<std::unique_ptr<OpenFile>> ImageDrive::Create(
@@ -134,8 +125,13 @@ std::unique_ptr<ImageDrive> MakeImageDrive(const std::string& hostPath, const Co
   struct stat st {};
   stat(hostPath.c_str(), &st);
   std::string reason;
-  std::shared_ptr<IsoFileSystem> fileSystem =
-      IsoFileSystem::Open(std::move(medium), reason, codePage);
+  std::shared_ptr<DiscFileSystem> fileSystem;
+  if (UdfDisc::Alone(*medium)) {
+    fileSystem = UdfDisc::Open(std::move(medium), reason, codePage);
+  } else if (std::shared_ptr<IsoFileSystem> iso =
+                 IsoFileSystem::Open(std::move(medium), reason, codePage)) {
+    fileSystem = std::make_shared<IsoDisc>(std::move(iso));
+  }
   if (fileSystem == nullptr) throw std::invalid_argument(hostPath + ": " + reason);
   return std::make_unique<ImageDrive>(
       std::move(fileSystem),

@@ -1,37 +1,37 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A drive that is a CD image or a CD drive, read directly, as a CD-ROM drive holding that
-// disc: read-only, with the image's Rock Ridge names when it has them, else its Joliet names,
-// else its ISO 9660:1999 names, else its ISO 9660 names without their version; a part that
-// none of those match is looked up among the disc's plain ISO 9660 names (plain_names.h).
+// disc: read-only. An ISO 9660 disc (a UDF bridge disc among them) shows its Rock Ridge names
+// when it has them, else its Joliet names, else its ISO 9660:1999 names, else its ISO 9660
+// names without their version; a part that none of those match is looked up among the disc's
+// plain ISO 9660 names (iso_disc.h). A disc with UDF alone shows its UDF names (udf_disc.h).
 
 #include <memory>
 #include <string>
 
 #include "dos/drives/drive.h"
-#include "dos/image/iso_file_system.h"
-#include "dos/image/plain_names.h"
+#include "dos/image/disc_file_system.h"
 
 namespace dos {
 
 class ImageDrive : public Drive {
  public:
   // `image` is the image's own identity on the host, which its files' identities carry.
-  ImageDrive(std::shared_ptr<IsoFileSystem> fileSystem, FileIdentity image)
-      : fileSystem_(std::move(fileSystem)), image_(std::move(image)), plainNames_(*fileSystem_) {}
+  ImageDrive(std::shared_ptr<DiscFileSystem> fileSystem, FileIdentity image)
+      : fileSystem_(std::move(fileSystem)), image_(std::move(image)) {}
 
-  // A file stored compressed (zisofs) gives error 5: its bytes are not its contents.
+  // A file whose bytes are not its contents (stored compressed) gives error 5; a directory or
+  // file the disc cannot give, error 30.
   ErrorOr<std::unique_ptr<OpenFile>> Open(const DosParts& parts) override;
   // A CD-ROM cannot be written: error 5, and no file of the image is touched.
   ErrorOr<std::unique_ptr<OpenFile>> Create(
       const DosParts& parts, const std::function<bool(const FileIdentity&)>& mayTruncate) override;
 
-  const IsoFileSystem& FileSystem() const { return *fileSystem_; }
+  const DiscFileSystem& FileSystem() const { return *fileSystem_; }
 
  private:
-  std::shared_ptr<IsoFileSystem> fileSystem_;
+  std::shared_ptr<DiscFileSystem> fileSystem_;
   FileIdentity image_;
-  PlainNames plainNames_;
 };
 
 // The drive for the disc in the file or device hostPath (see medium.h for the kinds). Throws

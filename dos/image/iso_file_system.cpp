@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <string_view>
 
 namespace dos {
 namespace {
@@ -45,20 +44,6 @@ void FreeNothing(IsoDataSource*) {}
 constexpr uint8_t kZisofsMagic[8] = {0x37, 0xE4, 0x53, 0x96, 0xC9, 0xDB, 0xD6, 0x07};
 constexpr uint32_t kZisofsHeader = 16;
 
-// True when the volume descriptors name a UDF file system (the Volume Recognition Sequence's
-// "NSR02" or "NSR03") and no ISO 9660 one ("CD001"): a DVD written with UDF alone.
-bool UdfAlone(SectorCache& sectors, uint32_t sessionStart) {
-  bool udf = false;
-  for (uint32_t d = 0; d < 32; ++d) {
-    const uint8_t* descriptor = sectors.Sector(uint64_t{sessionStart} + 16 + d);
-    if (descriptor == nullptr) break;
-    const std::string_view id(reinterpret_cast<const char*>(descriptor) + 1, 5);
-    if (id == "CD001") return false;
-    udf = udf || id == "NSR02" || id == "NSR03";
-  }
-  return udf;
-}
-
 }  // namespace
 
 std::shared_ptr<IsoFileSystem> IsoFileSystem::Open(std::unique_ptr<Medium> medium,
@@ -72,10 +57,8 @@ std::shared_ptr<IsoFileSystem> IsoFileSystem::Open(std::unique_ptr<Medium> mediu
   const int made = fs->ReadTree(false, &fs->read_.fs);
   if (made < 0) {
     fs->read_.fs = nullptr;
-    reason = UdfAlone(fs->sectors_, sessionStart)
-                 ? std::string("a UDF disc with no ISO 9660 file system (UDF is not read)")
-                 : std::string("not a readable ISO 9660 image (libisofs: ") +
-                       iso_error_to_msg(made) + ")";
+    reason =
+        std::string("not a readable ISO 9660 image (libisofs: ") + iso_error_to_msg(made) + ")";
     return nullptr;
   }
   if (fs->List(RootPath()).IsError()) {
@@ -240,6 +223,7 @@ int64_t IsoFileSystem::FirstSector(const IsoEntry& file) {
 IsoFileReader::IsoFileReader(std::shared_ptr<IsoFileSystem> fileSystem, const IsoEntry& entry)
     : fileSystem_(std::move(fileSystem)),
       source_(entry.source),
+      size_(entry.size),
       open_(&fileSystem_->open_[source_.get()]) {
   if (open_->readers++ == 0) open_->failed = iso_file_source_open(source_.get()) < 0;
 }

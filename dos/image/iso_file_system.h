@@ -17,6 +17,7 @@
 
 #include "dos/drives/name_index.h"
 #include "dos/error_or.h"
+#include "dos/image/disc_file_system.h"
 #include "dos/image/record_guard.h"
 #include "dos/media/medium.h"
 #include "dos/media/sector_cache.h"
@@ -27,10 +28,9 @@ struct iso_data_source;
 
 namespace dos {
 
-// One entry of a directory of the image, "." and ".." left out.
-struct IsoEntry {
-  std::string name;  // the name shown, as the library gives it but for a trailing full stop
-  bool isDirectory = false;
+// One entry of a directory of the image; its name as the library gives it but for a trailing
+// full stop.
+struct IsoEntry : DiscEntry {
   uint32_t size = 0;  // bytes
   // The library's handle on the entry, which it reads the entry through; held while the
   // listing is.
@@ -60,22 +60,22 @@ struct IsoOpenFile {
 };
 
 // The bytes of one file of the image, read from its sections on the medium.
-class IsoFileReader {
+class IsoFileReader : public DiscFileReader {
  public:
   IsoFileReader(std::shared_ptr<IsoFileSystem> fileSystem, const IsoEntry& entry);
-  ~IsoFileReader();
+  ~IsoFileReader() override;
   IsoFileReader(const IsoFileReader&) = delete;
   IsoFileReader& operator=(const IsoFileReader&) = delete;
 
-  // Copies count bytes from offset; error 30 when the medium fails before the last of them,
-  // as a host file's read does, with what out holds then left unspecified.
-  ErrorOrVoid Read(uint32_t offset, uint8_t* out, uint32_t count);
+  uint32_t Size() const override { return size_; }
+  ErrorOrVoid Read(uint32_t offset, uint8_t* out, uint32_t count) override;
   // True when the file is stored compressed (zisofs): its bytes are not its contents.
   bool Compressed();
 
  private:
   std::shared_ptr<IsoFileSystem> fileSystem_;
   std::shared_ptr<iso_file_source> source_;
+  uint32_t size_;
   IsoOpenFile* open_;  // the file system's entry for source_, which stays where it is
 };
 
@@ -91,9 +91,9 @@ class IsoFileSystem : public std::enable_shared_from_this<IsoFileSystem> {
 
   // Directories are known by their path in the image: the root's, and that of an entry of
   // the directory at `directory`.
-  static std::string RootPath() { return "/"; }
+  static std::string RootPath() { return DiscFileSystem::RootPath(); }
   static std::string PathOf(const std::string& directory, const IsoEntry& entry) {
-    return directory + entry.name + "/";
+    return DiscFileSystem::PathOf(directory, entry.name);
   }
   // The directory at path, listed when first asked. Error 30 when the image cannot give it:
   // the library cannot read it or a directory on its path.

@@ -92,7 +92,7 @@ TEST(Command, HelpAndVersion) {
   // The version, then every library that reads media with the version loaded at run time,
   // which on the machine that built the command are those its packages declare.
   std::string libraries;
-  for (const char* l : {"libcdio", "libcue", "libisofs-1", "libarchive"}) {
+  for (const char* l : {"libcdio", "libcue", "libisofs-1", "libudfread", "libarchive"}) {
     std::string name = l;
     libraries += (libraries.empty() ? "" : ", ") + name.substr(0, name.find('-')) + " " +
                  HostLine("pkg-config --modversion " + name, dir);

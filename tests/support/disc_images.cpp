@@ -8,8 +8,11 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <vector>
+
+#include "dos/code_page.h"
 
 extern char** environ;
 
@@ -99,6 +102,55 @@ bool BuildImage(const std::string& treePath, ImageKind kind, const std::string& 
 
 bool BuildDeepImage(const std::string& treePath, const std::string& imagePath) {
   return RunTool({"genisoimage", "-quiet", "-R", "-o", imagePath, treePath});
+}
+
+namespace {
+
+// The name with each character below U+0100 as its one Latin-1 byte.
+std::string Latin1Of(const std::string& utf8) {
+  std::string out;
+  for (size_t at = 0; at < utf8.size();) {
+    const std::optional<char32_t> c = dos::NextUtf8(utf8, &at);
+    if (!c || *c > 0xFF) throw std::runtime_error("no Latin-1 name for " + utf8);
+    out += static_cast<char>(*c);
+  }
+  return out;
+}
+
+}  // namespace
+
+bool BuildUdfImage(const std::string& treePath, const std::string& revision,
+                   const std::string& media, const std::string& imagePath) {
+  namespace fs = std::filesystem;
+  std::error_code ignored;
+  fs::remove(imagePath, ignored);
+  if (!RunTool({"mkudffs", "--new-file", "--blocksize=2048", "--media-type=" + media,
+                "--udfrev=" + revision, "--uuid=0123456789abcdef", imagePath, "20000"})) {
+    return false;
+  }
+  // udfclient records each byte of a name as a character of its own, as Latin-1: it is given
+  // the tree under Latin-1 names, so that the disc holds the characters of the tree's names.
+  const std::string names = imagePath + ".names";
+  fs::remove_all(names, ignored);
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(treePath)) {
+    fs::path copy = names;
+    for (const fs::path& part : fs::relative(entry.path(), treePath)) copy /= Latin1Of(part);
+    if (entry.is_directory()) {
+      fs::create_directories(copy);
+    } else {
+      fs::create_directories(copy.parent_path());
+      fs::copy_file(entry.path(), copy);
+    }
+  }
+  // udfclient shows each volume as a directory named by its set, volume and file set; mput
+  // copies a directory with all it holds.
+  const std::string script =
+      "cd \"$1\" && { echo 'cd 0123456789abcdefLinuxUDF:LinuxUDF:LinuxUDF:LinuxUDF';"
+      " for e in *; do echo \"mput \\\"$e\\\"\"; done; echo quit; }"
+      " | udfclient -b 2048 -W \"$2\"";
+  const bool made = RunTool({"sh", "-c", script, "sh", names, imagePath});
+  fs::remove_all(names, ignored);
+  return made;
 }
 
 bool MakeMedia(const std::vector<std::string>& args) {

@@ -53,6 +53,13 @@ bool BuildImage(const std::string& treePath, ImageKind kind, const std::string& 
 bool RunTool(const std::vector<std::string>& args);
 // The same with genisoimage -R, which relocates directories deeper than eight levels.
 bool BuildDeepImage(const std::string& treePath, const std::string& imagePath);
+// Builds a disc with UDF alone holding the tree: mkudffs makes the empty volume of that UDF
+// revision ("2.01") for that kind of medium ("hd", "cdrw", "dvdrw"), and udfclient copies the
+// tree in, with no mount. False when either tool is missing or fails.
+bool BuildUdfImage(const std::string& treePath, const std::string& revision,
+                   const std::string& media, const std::string& imagePath);
+inline constexpr const char* kNoUdfTools =
+    "mkudffs or udfclient is not installed (scripts/install-deps installs udftools, udfclient)";
 // Runs tests/media/make_media.py with these arguments; true when it succeeds.
 bool MakeMedia(const std::vector<std::string>& args);
 

@@ -2,6 +2,8 @@
 // Images that are not what they should be: not an image at all, cut short, or damaged at
 // random. The drive answers with a usage reason or DOS errors, never with a crash.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -14,6 +16,7 @@
 #include <string>
 
 #include "dos/image/image_drive.h"
+#include "dos/image/iso_file_system.h"
 #include "dos/media/medium_factory.h"
 #include "support/disc_images.h"
 
@@ -206,6 +209,84 @@ TEST_F(DamagedImages, RandomDamageGivesDosErrorsNeverACrash) {
     }
   }
   EXPECT_GT(opened, 0);  // the damage left some images readable enough to be drives
+}
+
+// The same damage to a disc with UDF alone, in its descriptors (sectors 16 to 300: the
+// recognition sequence, the volume descriptors, the anchor at 256, the file set and the
+// directories after it) or anywhere. libudfread's own reports of what it cannot read never
+// reach standard error, which is the program's.
+TEST_F(DamagedImages, RandomDamageToAUdfDiscGivesDosErrorsAndNothingOnStandardError) {
+  const std::string image = folder_.Path() + "/udf.img";
+  if (!image_test::BuildUdfImage(tree_.Path(), "2.01", "hd", image)) {
+    GTEST_SKIP() << image_test::kNoUdfTools;
+  }
+  // The disc is 20,000 sectors, nearly all of them free: its first 400 hold every structure and
+  // file, found through the anchor at 256, and make a disc of their own.
+  const std::string whole = image_test::ReadHostFile(image).substr(0, 400 * 2048);
+  image_test::WriteHostFile(image, whole);
+  ASSERT_EQ(image_test::Opened(*dos::MakeImageDrive(image), {"SUB", "INNER.DIR"}),
+            "7 \\X.DAT\r\n");
+  const dos::DosParts names[] = {{"DIR"},
+                                 {"BIG.DAT"},
+                                 {"CAT.DIR"},
+                                 {"SUB", "INNER.DIR"},
+                                 {"SUB", "DEEP", "DEEPER", "LAST.TXT"}};
+  const std::set<DosError> allowed = {DosError::kFileNotFound, DosError::kPathNotFound,
+                                      DosError::kAccessDenied, DosError::kReadFault};
+  const int caught = memfd_create("standard error", MFD_CLOEXEC);
+  ASSERT_GE(caught, 0);
+  const int saved = dup(2);
+  dup2(caught, 2);
+  std::mt19937 random(20270103);
+  int opened = 0;
+  const std::string damaged = folder_.Path() + "/damaged.img";
+  for (int round = 0; round < 150; ++round) {
+    std::string bytes = whole;
+    switch (random() % 3) {
+      case 0:
+        bytes.resize(random() % bytes.size());
+        break;
+      case 1:
+        for (int k = 1 + random() % 16; k > 0; --k)
+          bytes[(16 * 2048 + random() % (284 * 2048)) % bytes.size()] = static_cast<char>(random());
+        break;
+      default:
+        for (int k = 1 + random() % 64; k > 0; --k)
+          bytes[random() % bytes.size()] = static_cast<char>(random());
+        break;
+    }
+    image_test::WriteHostFile(damaged, bytes);
+    std::unique_ptr<dos::ImageDrive> drive;
+    try {
+      drive = dos::MakeImageDrive(damaged);
+    } catch (const std::invalid_argument&) {
+      continue;
+    }
+    ++opened;
+    for (const dos::DosParts& parts : names) {
+      auto file = drive->Open(parts);
+      if (file.IsError()) {
+        EXPECT_TRUE(allowed.count(file.Error())) << static_cast<int>(file.Error());
+        continue;
+      }
+      uint8_t buffer[128];
+      for (int calls = 0; calls < 2000; ++calls) {
+        auto n = file.Value()->Read(buffer, sizeof buffer);
+        if (n.IsError()) {
+          EXPECT_EQ(n.Error(), DosError::kReadFault);
+        }
+        if (n.IsError() || n.Value() == 0) break;
+      }
+    }
+  }
+  std::fflush(stderr);
+  dup2(saved, 2);
+  close(saved);
+  char said[200] = {};
+  const ssize_t got = pread(caught, said, sizeof said - 1, 0);
+  close(caught);
+  EXPECT_EQ(got, 0) << said;
+  EXPECT_GT(opened, 0);
 }
 
 // Directory records that claim more than their sector holds. The library would trust them and

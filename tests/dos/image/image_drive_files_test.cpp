@@ -8,6 +8,7 @@
 #include <string>
 
 #include "dos/image/image_drive.h"
+#include "dos/media/sector_cache.h"
 #include "support/disc_images.h"
 
 namespace {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <future>
 #include <map>
 #include <string>
 #include <tuple>
@@ -343,21 +344,60 @@ TEST_F(ImageRuns, CataloguesBesideEmptyFilesAreFoundByTheirPlainNames) {
   EXPECT_EQ(RunCatconv(fresh(), {"--drive", "E=" + image, "E"}), folder);
 }
 
-// A disc with UDF alone (a DVD) is refused by name: UDF is not read.
-TEST_F(ImageRuns, AUdfDiscIsAUsageErrorThatSaysSo) {
-  const std::string image = work_.Path() + "/dvd.udf";
-  if (!image_test::RunTool({"mkudffs", "--media-type=dvd", image, "2000"})) {
-    GTEST_SKIP() << "mkudffs is not installed (scripts/install-deps installs udftools)";
+// A disc with UDF alone, as writing tools make for a CD-R or a DVD, converts like the folder,
+// call for call, in each UDF revision from 1.02 to 2.01. A name beyond ASCII is matched in the
+// code page as on a Joliet disc.
+TEST_F(ImageRuns, AUdfDiscConvertsLikeTheFolder) {
+  tree_.Write("DIR", "PICTURES.DIR\r\nsounds.dir\r\nSUB\\TEXTS.DIR\r\nM\x8eRCHEN.DIR\r\n");
+  tree_.Write("M\xc3\xa4rchen.dir", "4 \\M\\A.TXT\r\n");
+  std::string folderTrace;
+  const Outcome folder = runs_.Run(tree_.Path(), &folderTrace);
+  ASSERT_EQ(folder.status, 0) << folder;
+  ASSERT_EQ(folder.files.count("M\xc3\x84RCHEN.DIR"), 1u) << folder;
+  // udfclient takes seconds to close a disc, mostly waiting: the discs are made side by side.
+  const char* const revisions[] = {"1.02", "1.50", "2.00", "2.01"};
+  std::vector<std::future<bool>> made;
+  for (const std::string revision : revisions) {
+    made.push_back(std::async(std::launch::async, image_test::BuildUdfImage, tree_.Path(), revision,
+                              "hd", work_.Path() + "/udf" + revision + ".img"));
   }
-  const Outcome run = RunCatconv(runs_.FreshDirectory(), {"--drive", "E=" + image, "E"});
-  EXPECT_EQ(run.status, 2);
-  EXPECT_EQ(
-      run.err.rfind(
-          "catconv: " + image + ": a UDF disc with no ISO 9660 file system (UDF is not read)", 0),
-      0u)
-      << run.err;
-  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
-  EXPECT_EQ(run.out, "");
+  for (size_t i = 0; i < made.size(); ++i) {
+    SCOPED_TRACE(std::string("UDF ") + revisions[i]);
+    if (!made[i].get()) GTEST_SKIP() << image_test::kNoUdfTools;
+    std::string trace;
+    EXPECT_EQ(runs_.Run(work_.Path() + "/udf" + revisions[i] + ".img", &trace), folder);
+    EXPECT_TRUE(trace == folderTrace) << trace;
+  }
+}
+
+// libudfread reads discs recorded whole; a disc written in packets is a usage error that says
+// which kind it is, as is one whose UDF volume cannot be found.
+TEST_F(ImageRuns, AUdfDiscLibudfreadCannotReadIsAUsageErrorThatSaysWhy) {
+  const std::string w = work_.Path();
+  const std::string noVolume = w + "/novolume.img";
+  std::string recognition(300 * 2048, '\0');
+  recognition.replace(16 * 2048 + 1, 5, "BEA01");
+  recognition.replace(17 * 2048 + 1, 5, "NSR02");
+  recognition.replace(18 * 2048 + 1, 5, "TEA01");
+  image_test::WriteHostFile(noVolume, recognition);
+  const std::tuple<std::string, std::string, std::string> cases[] = {
+      {"cdr", w + "/cdr.img", "a UDF disc written in packets with a virtual allocation table"},
+      {"cdrw", w + "/cdrw.img", "a UDF disc written in packets with a sparing table"},
+      {"", noVolume, "not a readable UDF disc (libudfread finds no volume in it)"},
+  };
+  for (const auto& [media, image, reason] : cases) {
+    SCOPED_TRACE(image);
+    if (!media.empty() &&
+        !image_test::RunTool({"mkudffs", "--new-file", "--blocksize=2048", "--media-type=" + media,
+                              "--udfrev=2.01", image, "20000"})) {
+      GTEST_SKIP() << image_test::kNoUdfTools;
+    }
+    const Outcome run = RunCatconv(runs_.FreshDirectory(), {"--drive", "E=" + image, "E"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err.rfind("catconv: " + image + ": " + reason, 0), 0u) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_EQ(run.out, "");
+  }
 }
 
 }  // namespace
