@@ -23,6 +23,7 @@
 #include "dos/media/gzip_stream.h"
 #include "dos/media/media_kinds.h"
 #include "dos/media/nero_medium.h"
+#include "dos/media/regular_file.h"
 #include "dos/media/sector_file_medium.h"
 #include "dos/media/unpack_folder.h"
 #include "dos/message_text.h"
@@ -40,12 +41,13 @@ namespace {
   F(archive_error_string)                                                               \
   F(archive_read_data)                                                                  \
   F(archive_read_free)                                                                  \
-  F(archive_read_new) F(archive_read_next_header) F(archive_read_open1)                 \
-      F(archive_read_set_callback_data) F(archive_read_set_read_callback)               \
-          F(archive_read_set_seek_callback) F(archive_read_set_skip_callback)           \
-              F(archive_read_support_filter_all) F(archive_read_support_format_7zip)    \
-                  F(archive_read_support_format_raw) F(archive_read_support_format_tar) \
-                      F(archive_read_support_format_zip) F(archive_set_error)
+  F(archive_read_new)                                                                   \
+  F(archive_read_next_header) F(archive_read_open1) F(archive_read_set_callback_data)   \
+      F(archive_read_set_read_callback) F(archive_read_set_seek_callback)               \
+          F(archive_read_set_skip_callback) F(archive_read_support_filter_all)          \
+              F(archive_read_support_format_7zip) F(archive_read_support_format_raw)    \
+                  F(archive_read_support_format_tar) F(archive_read_support_format_zip) \
+                      F(archive_set_error)
 
 constexpr const char* kLibarchive = CATCONV_LIBARCHIVE_SONAME;
 
@@ -581,8 +583,9 @@ UnpackedImage::~UnpackedImage() {
 
 UnpackedImage UnpackImage(const std::string& hostPath, const SheetOpener& openSheet,
                           const std::string& member) {
-  const int fd = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) throw std::invalid_argument(hostPath + ": " + HostReason(errno));
+  const RegularFile file = OpenRegularFile(hostPath);
+  if (file.fd < 0) throw std::invalid_argument(hostPath + ": " + file.why);
+  const int fd = file.fd;
   struct Closer {
     int fd;
     ~Closer() { close(fd); }
