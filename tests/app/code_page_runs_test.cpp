@@ -132,6 +132,13 @@ TEST(CodePageRuns, ACodePageByteIsTheCharacterOfTheRunsCodePage) {
   }
 }
 
+// The command at a terminal in `locale`, traced into trace.txt, drive C out/ and E col/.
+std::vector<std::string> TracedAtTerminal(const support::TempDir& dir, const char* locale) {
+  return {"/usr/bin/env",         locale,    CATCONV_BINARY,         "--trace",
+          dir.Path("trace.txt"),  "--drive", "C=" + dir.Path("out"), "--drive",
+          "E=" + dir.Path("col"), "E"};
+}
+
 // At a terminal whose locale is UTF-8 the report shows Ä, the key typed as Ä is echoed as
 // Ä (and erased, since it answers nothing); in the C locale the terminal gets the bytes. The
 // trace is the program's either way, its bytes and counts.
@@ -147,9 +154,7 @@ TEST(CodePageRuns, ATerminalThatShowsUtf8GetsTheCodePagesCharacters) {
     support::TempDir dir;
     dir.Write("col/DIR", "N\x8eIN.DIR\r\n");
     dir.Write("out/malvorin.dat", "");
-    support::PtyChild run({"/usr/bin/env", c.locale, CATCONV_BINARY, "--trace",
-                           dir.Path("trace.txt"), "--drive", "C=" + dir.Path("out"), "--drive",
-                           "E=" + dir.Path("col"), "E"});
+    support::PtyChild run(TracedAtTerminal(dir, c.locale));
     ASSERT_TRUE(run.WaitForRawMode());
     run.Send("\xc3\x84");
     run.Send("N");
@@ -202,9 +207,7 @@ TEST(CodePageRuns, BytesThatMakeNoCharacterAreKeysOfTheirOwnAtAUtf8Terminal) {
     dir.Write("col/DIR", "A.DIR\r\n");
     dir.Write("col/A.DIR", "1  \\X.TXT\r\n");
     dir.Write("out/malvorin.dat", "72\r\n");
-    support::PtyChild run({"/usr/bin/env", c.locale, CATCONV_BINARY, "--trace",
-                           dir.Path("trace.txt"), "--drive", "C=" + dir.Path("out"), "--drive",
-                           "E=" + dir.Path("col"), "E"});
+    support::PtyChild run(TracedAtTerminal(dir, c.locale));
     ASSERT_TRUE(run.WaitForRawMode());
     for (size_t i = 0; i < c.sends.size(); ++i) {
       run.Send(c.sends[i]);

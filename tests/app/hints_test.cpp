@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "support/pty.h"
 #include "support/temp_dir.h"
@@ -113,8 +114,26 @@ const Case kCases[] = {
     {"a full disc", true, true, "--free C=0 --drive E=" + kCollection + " E", false,
      "catconv: PICTURES.DIR was cut short: drive C had no more room than --free C=0 gave it",
      "Disc fullPICTURES.DIR\r\nError F at address 4006A\r\n"},
+    {"a disc that takes part of a copy", true, true, "--free C=10 --drive E=" + kCollection + " E",
+     false,
+     "catconv: PICTURES.DIR was cut short: drive C had no more room than --free C=10 gave it",
+     "Disc write errorPICTURES.DIR\r\nError F at address 4006A\r\n"},
+    {"the collection as the current directory",
+     true,
+     true,
+     "--drive E=. E",
+     false,
+     "catconv: A.DIR cannot be made: it would replace the catalogue it is read from, drive E "
+     "being the current directory",
+     " 5 Access denied\r\n  from function: 3C Create\r\nA.DIR\r\nError D at address 4006C\r\n",
+     {{"DIR", "A.DIR\r\n"}, {"A.DIR", "1  \\X.TXT\r\n"}}},
     {"a good run", true, true, "--drive E=" + kCollection + " E", false, "", ""},
 };
+
+// The command with `args` (and redirections) run by the shell in `dir`.
+std::vector<std::string> InDir(const support::TempDir& dir, const std::string& args) {
+  return {"/bin/sh", "-c", "cd '" + dir.Path() + "' && exec '" CATCONV_BINARY "' " + args};
+}
 
 void Prepare(const support::TempDir& dir, const Case& c) {
   if (c.exemptions) dir.Write("malvorin.dat", "7\r\n");
@@ -128,8 +147,7 @@ TEST(Hints, AtATerminalBelowTheReport) {
     SCOPED_TRACE(c.what);
     support::TempDir dir;
     Prepare(dir, c);
-    support::PtyChild child(
-        {"/bin/sh", "-c", "cd '" + dir.Path() + "' && exec '" CATCONV_BINARY "' " + c.args});
+    support::PtyChild child(InDir(dir, c.args));
     if (c.asks) {
       child.ReadUntil("Continue ? (Y/N) ");
       child.Send("N");
@@ -163,10 +181,7 @@ TEST(Hints, AtATerminalBelowTheReport) {
 TEST(Hints, ALineEndAfterTheAnswerAtATerminalOnly) {
   support::TempDir dir;
   dir.Write("malvorin.dat", "7\r\n");
-  support::PtyChild child({"/bin/sh", "-c",
-                           "cd '" + dir.Path() +
-                               "' && exec '" CATCONV_BINARY "' --fail 3D:1:4 --drive E=" +
-                               kCollection + " E 2>err.txt"});
+  support::PtyChild child(InDir(dir, "--fail 3D:1:4 --drive E=" + kCollection + " E 2>err.txt"));
   ASSERT_TRUE(child.WaitForRawMode());
   child.Send("N");
   EXPECT_EQ(child.Wait(), 255);
@@ -183,16 +198,13 @@ TEST(Hints, NoneAfterABreakNorForDriveCAsANameless) {
   dir.Write("malvorin.dat", "7\r\n");
   dir.MakeDir("empty");
   {
-    support::PtyChild child(
-        {"/bin/sh", "-c",
-         "cd '" + dir.Path() + "' && exec '" CATCONV_BINARY "' --drive E=empty E"});
+    support::PtyChild child(InDir(dir, "--drive E=empty E"));
     child.ReadUntil("(Y/N) ");
     child.Send("\x03");
     EXPECT_EQ(child.Wait(), 130);
     EXPECT_EQ(child.Output().find("catconv:"), std::string::npos) << child.Output();
   }
-  support::PtyChild child(
-      {"/bin/sh", "-c", "cd '" + dir.Path() + "' && exec '" CATCONV_BINARY "' C"});
+  support::PtyChild child(InDir(dir, "C"));
   child.ReadUntil("(Y/N) ");
   child.Send("N");
   EXPECT_EQ(child.Wait(), 255);
