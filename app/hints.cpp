@@ -83,17 +83,14 @@ std::optional<std::string> NamedBy(const Report& r, uint8_t code) {
   return r.lastLines[0].substr(text.size());
 }
 
-// A line of a file as the command shows it: control characters as escapes, the code page's
-// characters as themselves at a UTF-8 terminal.
+// Bytes of DOS text as the command shows them: the code page's characters as themselves at a
+// UTF-8 terminal (the command's lines make control characters visible on their way out).
 std::string Shown(std::string_view bytes, const dos::MachineConfig& config) {
   const dos::CodePage* page = dos::CodePage::Find(config.codePage);
   std::string out;
   for (const char ch : bytes) {
     const auto b = static_cast<uint8_t>(ch);
-    if (b < 32 || b == 127) {
-      static constexpr char kHex[] = "0123456789ABCDEF";
-      out += std::string("\\x") + kHex[b >> 4] + kHex[b & 15];
-    } else if (b >= 128 && config.utf8Terminal && page != nullptr && page->CharOf(b)) {
+    if (b >= 128 && config.utf8Terminal && page != nullptr && page->CharOf(b)) {
       out += dos::Utf8Of(*page->CharOf(b));
     } else {
       out += ch;

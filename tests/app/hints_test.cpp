@@ -127,6 +127,9 @@ const Case kCases[] = {
      "being the current directory",
      " 5 Access denied\r\n  from function: 3C Create\r\nA.DIR\r\nError D at address 4006C\r\n",
      {{"DIR", "A.DIR\r\n"}, {"A.DIR", "1  \\X.TXT\r\n"}}},
+    {"a line that would retitle the terminal", true, true, "--drive E=col E", true,
+     "catconv: E:A.DIR, line 2, has no entry number where the program stopped: \\033]0;x\\a",
+     "Error R at address 40073\r\n", Collection("1  \\A.TXT\r\n\x1b]0;x\x07\r\n")},
     {"a good run", true, true, "--drive E=" + kCollection + " E", false, "", ""},
 };
 
