@@ -2,6 +2,7 @@
 // The command's hints: at a terminal, one line below the program's report where the cause is
 // known, none after a good run; through files and pipes the program's words alone.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -192,6 +193,13 @@ TEST(Hints, ALineEndAfterTheAnswerAtATerminalOnly) {
   EXPECT_EQ(shown, "N\r\n");
   const std::string err = dir.Read("err.txt");
   EXPECT_EQ(err.substr(err.size() - 19), "\r\nContinue ? (Y/N) ") << err;
+  // A signal that ends the wait at the question leaves the cursor after it.
+  support::PtyChild stopped(InDir(dir, "--fail 3D:1:4 --drive E=" + kCollection + " E"));
+  stopped.ReadUntil("(Y/N) ");
+  kill(stopped.Pid(), SIGTERM);
+  EXPECT_EQ(stopped.Wait(), 128 + SIGTERM);
+  const std::string screen = stopped.Output();
+  EXPECT_EQ(screen.substr(screen.size() - 8), "(Y/N) \r\n") << screen;
 }
 
 // A run broken off at the question was ended by its user, and the program said so; a letter C
