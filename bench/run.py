@@ -29,7 +29,7 @@ LETTER = "E"
 # The lower bound of a tool that writes a file per catalogue (copies_alone.cpp).
 COPIES = os.path.join(REPO, "build", "bench", "copies_alone")
 PACKAGES = {"mawk": "mawk", "gawk": "gawk", "perl": "perl", "sed": "sed", "time": "time",
-            "xorriso": "xorriso"}
+            "xorriso": "xorriso", "xz": "xz-utils", "gzip": "gzip"}
 GNU_TIME = "/usr/bin/time"
 
 
@@ -98,14 +98,30 @@ def cue_image(base, collection):
     return sheet
 
 
+def compressed_image(tool):
+    """The ISO image compressed by tool (xz or gzip) as a user downloads it, made once."""
+    def make(base, collection):
+        image = iso_image(base, collection)
+        packed = image + {"xz": ".xz", "gzip": ".gz"}[tool]
+        if not os.path.exists(packed):
+            log(f"making {packed}")
+            subprocess.run([tool, "-k", "-f"] + (["-T0"] if tool == "xz" else []) + [image],
+                           check=True)
+        return packed
+    return make
+
+
 # What catconv is given as drive E, made from the generated folder: a medium's maker returns
 # the host path of the drive.
 MEDIA = {
     "folder": lambda base, collection: collection,
     "iso": iso_image,
     "cue": cue_image,
+    "iso.xz": compressed_image("xz"),
+    "iso.gz": compressed_image("gzip"),
 }
-MEDIUM_TOOLS = {"iso": ["xorriso"], "cue": ["xorriso"]}
+MEDIUM_TOOLS = {"iso": ["xorriso"], "cue": ["xorriso"], "iso.xz": ["xorriso", "xz"],
+                "iso.gz": ["xorriso", "gzip"]}
 
 
 def catalogue_names(collection):

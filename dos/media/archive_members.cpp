@@ -71,7 +71,7 @@ const ArchiveMembers::Member* ArchiveMembers::Resolve(const std::string& sheet,
 int ArchiveMembers::Find(const std::string& sheet, const std::string& named) const {
   const Member* found = Resolve(sheet, named);
   if (found == nullptr) return -1;
-  Member& m = const_cast<Member&>(*found);
+  Member& m = members_[static_cast<size_t>(found - members_.data())];
   m.named = true;
   if (standIns_ && m.fd < 0) {
     m.fd = UnnamedFile();
