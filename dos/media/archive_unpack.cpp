@@ -4,7 +4,6 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <dlfcn.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,21 +32,22 @@ namespace {
 
 // libarchive is loaded when the first archive is met rather than linked: with libxml2 and ICU,
 // which it brings along, it would cost every run some 4 MB and a few milliseconds at its start.
-#define CATCONV_LIBARCHIVE_FUNCTIONS(F)                                                 \
-  F(archive_entry_filetype)                                                             \
-  F(archive_entry_pathname)                                                             \
-  F(archive_entry_size)                                                                 \
-  F(archive_entry_size_is_set)                                                          \
-  F(archive_error_string)                                                               \
-  F(archive_read_data)                                                                  \
-  F(archive_read_free)                                                                  \
-  F(archive_read_new)                                                                   \
-  F(archive_read_next_header) F(archive_read_open1) F(archive_read_set_callback_data)   \
-      F(archive_read_set_read_callback) F(archive_read_set_seek_callback)               \
-          F(archive_read_set_skip_callback) F(archive_read_support_filter_all)          \
-              F(archive_read_support_format_7zip) F(archive_read_support_format_raw)    \
-                  F(archive_read_support_format_tar) F(archive_read_support_format_zip) \
-                      F(archive_set_error)
+#define CATCONV_LIBARCHIVE_FUNCTIONS(F)                                             \
+  F(archive_entry_filetype)                                                         \
+  F(archive_entry_pathname)                                                         \
+  F(archive_entry_size)                                                             \
+  F(archive_entry_size_is_set)                                                      \
+  F(archive_error_string)                                                           \
+  F(archive_read_data)                                                              \
+  F(archive_read_free)                                                              \
+  F(archive_read_new)                                                               \
+  F(archive_read_next_header)                                                       \
+  F(archive_read_open1)                                                             \
+  F(archive_read_set_callback_data) F(archive_read_set_read_callback)               \
+      F(archive_read_set_seek_callback) F(archive_read_set_skip_callback)           \
+          F(archive_read_support_filter_all) F(archive_read_support_format_7zip)    \
+              F(archive_read_support_format_raw) F(archive_read_support_format_tar) \
+                  F(archive_read_support_format_zip) F(archive_set_error)
 
 constexpr const char* kLibarchive = CATCONV_LIBARCHIVE_SONAME;
 
@@ -263,18 +263,20 @@ std::optional<uint64_t> VolumeEnd(int fd) {
   return sectors * layout.stride;
 }
 
-// Whether what fd holds is a disc image by its content: a volume descriptor (ISO 9660 or UDF's
-// first) in sector 16 of any layout, raw sectors, a Nero footer, or an archive again.
+// Whether what fd holds is a disc image by its content: an ISO 9660 volume in any layout of
+// sectors, UDF's first descriptor in sector 16, raw sectors, a Nero footer, or an archive again.
 bool LooksLikeImage(int fd) {
-  constexpr uint8_t kSync[] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                               0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
-  uint8_t head[sizeof kSync];
   uint8_t id[5];
-  const bool descriptor = ReadFileAt(fd, id, sizeof id, 16 * 2048 + 1) == sizeof id &&
-                          (std::memcmp(id, "CD001", 5) == 0 || std::memcmp(id, "BEA01", 5) == 0);
-  const bool raw = ReadFileAt(fd, head, sizeof head, 0) == sizeof head &&
-                   std::memcmp(head, kSync, sizeof kSync) == 0;
-  return descriptor || raw || VolumeEnd(fd) || IsNeroImage(fd) || IsArchive(fd);
+  const bool udf = ReadFileAt(fd, id, sizeof id, 16 * Medium::kSectorBytes + 1) == sizeof id &&
+                   std::memcmp(id, "BEA01", sizeof id) == 0;
+  const bool raw = [&] {
+    try {
+      return SectorFileMedium::LayoutByContent(fd, "").stride != Medium::kSectorBytes;
+    } catch (const std::invalid_argument&) {
+      return true;  // raw sectors of a mode that holds no data: the medium says so
+    }
+  }();
+  return udf || raw || VolumeEnd(fd) || IsNeroImage(fd) || IsArchive(fd);
 }
 
 // One pass over an archive's entries, each regular file's data read (and so checked) to its
@@ -422,7 +424,6 @@ UnpackedImage Finish(UnpackedImage image, const std::string& name, const SheetOp
 // (a host path, or an entry's name in the archive around it).
 UnpackedImage Unpack(int fd, const std::string& name, const std::string& stored,
                      const SheetOpener& openSheet, const std::string& member, int depth) {
-  Input input(fd);
   UnpackedImage image;
   // A compressed file holds a tar or one file; the tar reader takes the zeros that open an ISO
   // 9660 image for an empty archive, and finds nothing in one that opens otherwise.
@@ -431,6 +432,7 @@ UnpackedImage Unpack(int fd, const std::string& name, const std::string& stored,
     throw std::invalid_argument(name + ": not an archive");
   bool raw = false;
   if (!archived) {
+    Input input(fd);
     Walk tar(input, Formats::kTar, name);
     raw = !tar.Opened() || [&] {
       try {
@@ -585,12 +587,11 @@ UnpackedImage UnpackImage(const std::string& hostPath, const SheetOpener& openSh
                           const std::string& member) {
   const RegularFile file = OpenRegularFile(hostPath);
   if (file.fd < 0) throw std::invalid_argument(hostPath + ": " + file.why);
-  const int fd = file.fd;
   struct Closer {
     int fd;
     ~Closer() { close(fd); }
-  } closer{fd};
-  return Unpack(fd, hostPath, hostPath, openSheet, member, 0);
+  } closer{file.fd};
+  return Unpack(file.fd, hostPath, hostPath, openSheet, member, 0);
 }
 
 }  // namespace dos
