@@ -487,7 +487,7 @@ UnpackedImage Unpack(int fd, const std::string& name, const std::string& stored,
         std::any_of(sheets.begin(), sheets.end(), [&](auto& s) { return s == member; }) ||
         std::any_of(image.members.All().begin(), image.members.All().end(),
                     [&](auto& m) { return m.name == member; });
-    if (!held) throw std::invalid_argument(name + ": holds no file " + member);
+    if (!held) throw std::invalid_argument(name + ": has no member " + member);
   } else if (sheets.size() + images.size() > 1 && sheets.size() != 1) {
     std::vector<std::string> all = sheets;
     all.insert(all.end(), images.begin(), images.end());

@@ -221,7 +221,7 @@ TEST_F(ArchivedImageRuns, AnArchiveWithoutOneImageSaysWhatItHolds) {
                               "/two.tar.gz: holds a sheet and another image: disc.cue, "
                               "other.iso; name one as " +
                               w + "/two.tar.gz:disc.cue\n"},
-      {w + "/two.tar.gz:disc.iso", w + "/two.tar.gz: holds no file disc.iso"},
+      {w + "/two.tar.gz:disc.iso", w + "/two.tar.gz: has no member disc.iso"},
   });
 }
 
