@@ -3,12 +3,14 @@
 
 #include <sys/stat.h>
 
+#include <optional>
 #include <stdexcept>
 
 #include "dos/drives/name_resolver.h"
 #include "dos/image/iso_disc.h"
 #include "dos/image/udf_disc.h"
 #include "dos/media/medium_factory.h"
+#include "dos/media/not_a_disc.h"
 
 namespace dos {
 namespace {
@@ -121,7 +123,15 @@ ErrorOr<std::unique_ptr<OpenFile>> ImageDrive::Create(
 }
 
 std::unique_ptr<ImageDrive> MakeImageDrive(const std::string& hostPath, const CodePage& codePage) {
-  std::unique_ptr<Medium> medium = OpenMedium(hostPath);
+  std::unique_ptr<Medium> medium;
+  try {
+    medium = OpenMedium(hostPath);
+  } catch (const std::invalid_argument&) {
+    // A file that is no disc at all is told as what it is, not as a medium that failed.
+    if (std::optional<std::string> what = NotADisc(hostPath))
+      throw std::invalid_argument(hostPath + ": " + *what);
+    throw;
+  }
   struct stat st {};
   stat(hostPath.c_str(), &st);
   std::string reason;
@@ -132,7 +142,8 @@ std::unique_ptr<ImageDrive> MakeImageDrive(const std::string& hostPath, const Co
                  IsoFileSystem::Open(std::move(medium), reason, codePage)) {
     fileSystem = std::make_shared<IsoDisc>(std::move(iso));
   }
-  if (fileSystem == nullptr) throw std::invalid_argument(hostPath + ": " + reason);
+  if (fileSystem == nullptr)
+    throw std::invalid_argument(hostPath + ": " + NotADisc(hostPath).value_or(reason));
   return std::make_unique<ImageDrive>(
       std::move(fileSystem),
       FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), {}});

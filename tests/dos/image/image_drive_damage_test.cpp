@@ -52,12 +52,15 @@ TEST(ImageRefused, WhatIsNoImageIsRefusedWithItsReason) {
   const std::string empty = folder.Path() + "/empty.iso";
   image_test::WriteHostFile(text, std::string(40000, 'x'));
   image_test::WriteHostFile(empty, "");
-  // The reason is the one libisofs gives.
-  EXPECT_EQ(Refusal(text),
-            text +
+  // The reason is what the file is, where it tells; else the one libisofs gives.
+  EXPECT_EQ(Refusal(text), text + ": a text file, not a CD image");
+  EXPECT_EQ(Refusal(empty), empty + ": an empty file, not a CD image");
+  const std::string zeros = folder.Path() + "/zeros.iso";
+  image_test::WriteHostFile(zeros, std::string(40000, '\0'));
+  EXPECT_EQ(Refusal(zeros),
+            zeros +
                 ": not a readable ISO 9660 image (libisofs: Wrong or damaged Primary Volume "
                 "Descriptor)");
-  EXPECT_EQ(Refusal(empty), empty + kReadError);
   EXPECT_EQ(Refusal(folder.Path()), folder.Path() + ": not a regular file");
   EXPECT_EQ(Refusal(folder.Path() + "/missing.iso"),
             folder.Path() + "/missing.iso: no such file or directory");
@@ -124,7 +127,7 @@ TEST_F(DamagedImages, AnImageCutBeforeItsRootIsRefused) {
   const std::string path = Build(ImageKind::kPlainLevel1);
   const std::string whole = image_test::ReadHostFile(path);
   const std::pair<size_t, std::string> cuts[] = {
-      {0, kReadError},
+      {0, ": an empty file, not a CD image"},
       {16 * 2048, kReadError},
       {17 * 2048, kReadError},
       {image_test::DirectoryExtent(whole, "") * 2048, kReadError}};
@@ -224,8 +227,7 @@ TEST_F(DamagedImages, RandomDamageToAUdfDiscGivesDosErrorsAndNothingOnStandardEr
   // file, found through the anchor at 256, and make a disc of their own.
   const std::string whole = image_test::ReadHostFile(image).substr(0, 400 * 2048);
   image_test::WriteHostFile(image, whole);
-  ASSERT_EQ(image_test::Opened(*dos::MakeImageDrive(image), {"SUB", "INNER.DIR"}),
-            "7 \\X.DAT\r\n");
+  ASSERT_EQ(image_test::Opened(*dos::MakeImageDrive(image), {"SUB", "INNER.DIR"}), "7 \\X.DAT\r\n");
   const dos::DosParts names[] = {{"DIR"},
                                  {"BIG.DAT"},
                                  {"CAT.DIR"},

@@ -125,19 +125,95 @@ TEST_F(ImageRuns, ACutImageReportsTheReadFaultWhereItMeetsIt) {
   }
 }
 
-TEST_F(ImageRuns, APathThatIsNoMediumIsAUsageError) {
-  const std::string text = work_.Path() + "/notes.txt";
-  image_test::WriteHostFile(text, std::string(50000, 'x'));
-  const std::string sheet = work_.Path() + "/lost.cue";
-  image_test::WriteHostFile(sheet,
+// A FAT boot sector as DOS formats one: a jump, the BIOS parameter block (512-byte sectors, a
+// sector a cluster, one reserved sector, two FATs), the media byte (F0h a 1.44 MB floppy,
+// F8h a hard disk) and 55h AAh at its end; a hard disk's own first sector is a partition table
+// instead, its one entry at 446.
+std::string FatBootSector(uint8_t media, uint16_t sectors, const char* type) {
+  std::string boot(512, '\0');
+  boot.replace(0, 11, "\xEB\x3C\x90MSDOS5.0");
+  const uint8_t bpb[] = {0x00,
+                         0x02,
+                         1,
+                         1,
+                         0,
+                         2,
+                         224,
+                         0,
+                         static_cast<uint8_t>(sectors),
+                         static_cast<uint8_t>(sectors >> 8),
+                         media,
+                         9,
+                         0,
+                         18,
+                         0,
+                         2,
+                         0};
+  boot.replace(11, sizeof bpb, reinterpret_cast<const char*>(bpb), sizeof bpb);
+  boot[38] = 0x29;
+  boot.replace(43, 19, std::string("NO NAME    ") + type);
+  boot.replace(510, 2, "\x55\xAA");
+  return boot;
+}
+
+std::string PartitionTable() {
+  std::string mbr(512, '\0');
+  // Active, FAT16 (06h), from sector 63 for 20000 sectors.
+  mbr.replace(446, 16,
+              std::string("\x80\x01\x01\x00\x06\xFE\x3F\x20\x3F\x00\x00\x00\x20\x4E\x00\x00", 16));
+  mbr.replace(510, 2, "\x55\xAA");
+  return mbr;
+}
+
+// What is no disc image says what it is where its content tells, in the form of every usage
+// error; a sheet's and a damaged image's own reasons stand. (The FAT images read as such by
+// file(1).)
+TEST_F(ImageRuns, APathThatIsNoMediumIsAUsageErrorSayingWhatItIs) {
+  const std::string w = work_.Path();
+  std::string noise(100000, '\0');
+  for (size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<char>(i * 7919 % 251);
+  image_test::WriteHostFile(w + "/floppy.img",
+                            FatBootSector(0xF0, 2880, "FAT12   ") + std::string(1474048, '\0'));
+  image_test::WriteHostFile(w + "/partition.img",
+                            FatBootSector(0xF8, 20000, "FAT16   ") + std::string(100000, '\0'));
+  image_test::WriteHostFile(w + "/disk.img", PartitionTable() + std::string(100000, '\0'));
+  image_test::WriteHostFile(w + "/notes.txt", std::string(50000, 'x'));
+  image_test::WriteHostFile(w + "/readme.iso",
+                            "Burn this folder with the CD writer.\r\n\xc3\x84.\r\n");
+  image_test::WriteHostFile(w + "/empty.iso", "");
+  image_test::WriteHostFile(w + "/junk.ccd", noise);
+  image_test::WriteHostFile(w + "/junk.img", noise);
+  image_test::WriteHostFile(w + "/lone.ccd", noise);
+  image_test::WriteHostFile(w + "/junk.mds", noise);
+  image_test::WriteHostFile(w + "/noise.iso", noise);
+  // A damaged disc is a damaged disc, whatever lies before its volume descriptors.
+  std::string damaged = PartitionTable() + std::string(40 * 2048, '\0');
+  damaged.replace(16 * 2048, 6,
+                  "\x01"
+                  "CD001");
+  image_test::WriteHostFile(w + "/hybrid.iso", damaged);
+  image_test::WriteHostFile(w + "/lost.cue",
                             "FILE \"lost.bin\" BINARY\r\n  TRACK 01 MODE1/2352\r\n"
                             "    INDEX 01 00:00:00\r\n");
-  for (auto [path, reason] :
-       {std::pair{text, "not a readable ISO 9660 image"}, std::pair{sheet, "lost.bin"}}) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"floppy.img", "a FAT floppy disk image, not a CD image"},
+      {"partition.img", "a FAT hard disk partition image, not a CD image"},
+      {"disk.img", "a hard disk image (a partition table), not a CD image"},
+      {"notes.txt", "a text file, not a CD image"},
+      {"readme.iso", "a text file, not a CD image"},
+      {"empty.iso", "an empty file, not a CD image"},
+      {"junk.ccd", "not a CloneCD sheet (it does not begin with [CloneCD])"},
+      {"lone.ccd", "not a CloneCD sheet (it does not begin with [CloneCD])"},
+      {"junk.mds", "not an Alcohol sheet (it does not begin with MEDIA DESCRIPTOR)"},
+      {"noise.iso", "not a readable ISO 9660 image (libisofs: "},
+      {"hybrid.iso", "not a readable ISO 9660 image (libisofs: "},
+      {"lost.cue", "lost.bin: "},
+  };
+  for (const auto& [name, reason] : cases) {
+    const std::string path = w + "/" + name;
     const Outcome run = RunCatconv(runs_.FreshDirectory(), {"--drive", "E=" + path, "E"});
     EXPECT_EQ(run.status, 2) << path;
-    EXPECT_EQ(run.err.rfind("catconv: ", 0), 0u) << run.err;
-    EXPECT_NE(run.err.find(reason), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.rfind("catconv: " + path + ": " + reason, 0), 0u) << run.err;
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
     EXPECT_EQ(run.out, "");
   }
