@@ -11,8 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "app/around_run.h"
 #include "app/hints.h"
 #include "app/options.h"
+#include "app/shelf.h"
 #include "dos/image_libraries.h"
 #include "dos/machine.h"
 #include "dos/message_text.h"
@@ -71,20 +73,14 @@ void EndLineAtTerminal(const dos::MachineConfig& config, const dos::CallRecord& 
 
 }  // namespace
 
-int Main(int argc, char** argv) {
-  const std::vector<std::string> args(argv + 1, argv + argc);
-  Parsed parsed = ParseOptions(args);
-  if (std::holds_alternative<ShowHelp>(parsed)) return Show(HelpText());
-  if (std::holds_alternative<ShowVersion>(parsed)) return Show(VersionText());
-  if (const auto* error = std::get_if<UsageError>(&parsed)) return Usage(*error);
-  std::fflush(stdout);
-
-  dos::MachineConfig config = std::get<dos::MachineConfig>(std::move(parsed));
+RunOutcome RunOnce(dos::MachineConfig config, bool makeFolders, bool countCopies) {
   config.utf8Terminal = LocaleIsUtf8();
   // Hints and the line end after an answer are for a person at a terminal; scripts and checks
   // read the program's words alone.
   const bool hints = isatty(config.hostStderr) == 1;
-  config.recordCalls = hints || isatty(config.hostStdout) == 1;
+  const bool atTerminal = hints || isatty(config.hostStdout) == 1;
+  config.recordCalls = atTerminal || countCopies;
+  if (makeFolders) MakeFolders(config, hints);
   const dos::MachineConfig given = config;
   std::unique_ptr<dos::Machine> machine;
   try {
@@ -92,23 +88,24 @@ int Main(int argc, char** argv) {
   } catch (const std::exception& e) {
     // A trace file that cannot be written, a medium that cannot be read, a drive that vanished
     // since the options were read: what the host or the medium says of a path.
-    return Usage(UsageError{e.what(), false});
+    return {Usage(UsageError{e.what(), false}), 0, 0};
   }
-  int status = tool::RunProgram(*machine);
+  RunOutcome outcome{tool::RunProgram(*machine), machine->EndingSignal(),
+                     machine->Record().created};
   // The cursor left within a line (after the key that answered no, at a question a signal
   // broke off) goes to the next, so that what follows starts a line of its own.
-  if (given.recordCalls) EndLineAtTerminal(given, machine->Record());
+  if (atTerminal) EndLineAtTerminal(given, machine->Record());
   // The trace is promised complete: one that is not is said, and the run is no good one.
   if (machine->TraceGaveWay()) {
     std::fprintf(stderr,
                  "catconv: the trace was not written: %s is a file of the run, and keeps what it "
                  "held\n",
                  dos::Visible(machine->TracePath()).c_str());
-    if (status == 0) status = kTraceCut;
+    if (outcome.status == 0) outcome.status = kTraceCut;
   } else if (const int error = machine->TraceWriteError()) {
     std::fprintf(stderr, "catconv: the trace file %s could not be written whole: %s\n",
                  dos::Visible(machine->TracePath()).c_str(), dos::HostReason(error).c_str());
-    if (status == 0) status = kTraceCut;
+    if (outcome.status == 0) outcome.status = kTraceCut;
   }
   // README promises that no copy is a mixture of two runs': where that could not be kept, it
   // is said.
@@ -118,18 +115,32 @@ int Main(int argc, char** argv) {
                  "at the same time could have mixed its copies with this run's\n",
                  dos::Visible(folder).c_str());
   }
-  // A run ended by a stop signal has done all that DOS does at the end of a run; the command
-  // then ends by the same signal, so that the shell sees it.
-  if (const int sig = machine->EndingSignal()) {
-    machine.reset();
-    dos::stop_signals::EndProcess(sig);
-  }
-  if (hints) {
-    if (const auto hint = HintFor(given, status, machine->Record())) {
+  if (outcome.signal == 0 && hints) {
+    if (const auto hint = HintFor(given, outcome.status, machine->Record())) {
       std::fprintf(stderr, "catconv: %s\n", dos::Visible(*hint).c_str());
     }
   }
-  return status;
+  return outcome;
+}
+
+int Main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  Parsed parsed = ParseOptions(args);
+  if (std::holds_alternative<ShowHelp>(parsed)) return Show(HelpText());
+  if (std::holds_alternative<ShowVersion>(parsed)) return Show(VersionText());
+  if (const auto* error = std::get_if<UsageError>(&parsed)) return Usage(*error);
+  std::fflush(stdout);
+
+  const auto* around = std::get_if<AroundRun>(&parsed);
+  if (around != nullptr && around->list) return ListCatalogues(around->config);
+  if (around != nullptr && around->each) return RunShelf(*around->each, around->config);
+  const RunOutcome outcome =
+      around != nullptr ? RunOnce(around->config, around->makeFolders, false)
+                        : RunOnce(std::get<dos::MachineConfig>(std::move(parsed)), false, false);
+  // A run ended by a stop signal has done all that DOS does at the end of a run; the command
+  // then ends by the same signal, so that the shell sees it.
+  if (outcome.signal != 0) dos::stop_signals::EndProcess(outcome.signal);
+  return outcome.status;
 }
 
 }  // namespace app

@@ -25,9 +25,9 @@ Options:
 
 constexpr const char* kAfter = R"HELP(
 Exit status: the program's return code (0 after a normal run, 255 after a
-fatal error); 130 after Ctrl-C, or the input's end while a key was wanted; 3
-when the trace could not be written whole; 2 for a mistake in the options, or
-a drive that cannot be read; a stop signal ends it by that same signal.
+fatal error); 130 after Ctrl-C or the input's end at a key; 3 when the trace
+was cut; 2 for a mistake in the options or an unreadable drive; 1 when --list
+or --each meets what fails; a stop signal ends it by that same signal.
 
 Drives and names, media, signals, the trace and --fail in full: man catconv.
 )HELP";

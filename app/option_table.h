@@ -18,6 +18,12 @@ enum class OptionId {
   kFail,
   kTail,
   kCodePage,
+  kList,
+  kMakeFolders,
+  kEach,
+  kExemptions,
+  kLetter,
+  kJobs,
   kHelp,
   kVersion
 };
@@ -51,5 +57,7 @@ inline constexpr Bounds kFreeBytes{0, UINT64_MAX};
 // --fail FN:NTH:CODE: NTH counts calls from 1; CODE is a DOS error code, a word in AX.
 inline constexpr Bounds kFailNth{1, UINT32_MAX};
 inline constexpr Bounds kFailCode{1, 65535};
+// --jobs N: runs of --each at once, each a process of its own.
+inline constexpr Bounds kJobs{1, 1024};
 
 }  // namespace app

@@ -2,6 +2,7 @@
 #include "app/options.h"
 
 #include <getopt.h>
+#include <sys/stat.h>
 
 #include <charconv>
 #include <cstdint>
@@ -93,6 +94,10 @@ struct Settings {
   std::optional<std::string> tail;
   std::vector<std::string> words;
   std::vector<char> readOnly, free;  // letters that must name drives once all are read
+  AroundRun around;
+  std::optional<std::string> shelfOut, exemptions;
+  std::optional<char> letter;
+  std::optional<unsigned> jobs;
 };
 
 std::string Shown(uint64_t v) {
@@ -180,6 +185,33 @@ std::optional<UsageError> Apply(const OptionRow& row, const std::string& value, 
       s.config.codePage = *number;
       return std::nullopt;
     }
+    case OptionId::kList:
+      s.around.list = true;
+      return std::nullopt;
+    case OptionId::kMakeFolders:
+      s.around.makeFolders = true;
+      return std::nullopt;
+    case OptionId::kEach:
+      if (value.empty()) return UsageError{bad + "expected a folder"};
+      s.shelfOut = value;
+      return std::nullopt;
+    case OptionId::kExemptions:
+      if (value.empty()) return UsageError{bad + "expected a file name"};
+      s.exemptions = value;
+      return std::nullopt;
+    case OptionId::kLetter: {
+      const std::optional<char> l = Letter(value);
+      if (!l || *l == 'C') return UsageError{bad + "expected a drive letter other than C"};
+      s.letter = *l;
+      return std::nullopt;
+    }
+    case OptionId::kJobs: {
+      const auto jobs = Within<unsigned>(value, kJobs);
+      if (!jobs)
+        return UsageError{bad + "expected " + Shown(kJobs.min) + " to " + Shown(kJobs.max)};
+      s.jobs = *jobs;
+      return std::nullopt;
+    }
     case OptionId::kHelp:
     case OptionId::kVersion:
       break;
@@ -213,8 +245,49 @@ std::string Refusal(int code, const OptionRow* row, std::string_view word,
   return "unknown option '--" + std::string(typed) + "'";
 }
 
+// --each: the words are its media, and each of its runs has the letter and drive C of its own.
+Parsed FinishShelf(Settings s) {
+  Shelf shelf{*s.shelfOut, s.words, s.exemptions, s.letter.value_or('E'), s.jobs.value_or(0)};
+  const std::string letter(1, shelf.letter);
+  if (s.around.list) return UsageError{"--list and --each cannot be given together"};
+  if (s.tail)
+    return UsageError{"--tail and --each cannot be given together: the media are the words"};
+  if (!s.config.tracePath.empty()) return UsageError{"--trace and --each cannot be given together"};
+  if (shelf.media.empty()) return UsageError{"--each needs at least one MEDIUM"};
+  for (char l : {shelf.letter, 'C'}) {
+    if (s.config.drives.count(l) != 0) {
+      return UsageError{
+          std::string("--drive ") + l + "= and --each cannot be given together: " +
+          (l == 'C' ? "drive C is each medium's folder" : "each medium is drive " + letter)};
+    }
+  }
+  for (const std::string& medium : shelf.media) {
+    if (auto problem = dos::DrivePathProblem(medium)) return UsageError{*problem, false};
+  }
+  if (shelf.exemptions) {
+    struct stat st {};
+    if (stat(shelf.exemptions->c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+      return UsageError{"--exemptions " + *shelf.exemptions + ": no such file"};
+    }
+  }
+  AroundRun around = std::move(s.around);
+  around.config = std::move(s.config);
+  around.makeFolders = true;
+  around.each = std::move(shelf);
+  return around;
+}
+
 // The command tail, and the checks that need every option read.
 Parsed Finish(Settings s) {
+  if (s.shelfOut) return FinishShelf(std::move(s));
+  for (const auto& [given, name] :
+       {std::pair{s.exemptions.has_value(), "--exemptions"},
+        std::pair{s.letter.has_value(), "--letter"}, std::pair{s.jobs.has_value(), "--jobs"}}) {
+    if (given) return UsageError{std::string(name) + " is for --each"};
+  }
+  if (s.around.list && s.around.makeFolders) {
+    return UsageError{"--list and --make-folders cannot be given together: --list writes nothing"};
+  }
   dos::MachineConfig& config = s.config;
   if (s.tail && !s.words.empty()) return UsageError{"--tail and words cannot be given together"};
   // The program receives the command line in the code page.
@@ -237,6 +310,10 @@ Parsed Finish(Settings s) {
   }
   for (char l : s.free) {
     if (!isDrive(l)) return UsageError{std::string("--free ") + l + ": no such drive"};
+  }
+  if (s.around.list || s.around.makeFolders) {
+    s.around.config = std::move(config);
+    return std::move(s.around);
   }
   return std::move(config);
 }
@@ -291,7 +368,8 @@ Parsed ParseOptions(const std::vector<std::string>& args) {
     const OptionRow& row = *rowOf(code);
     if (row.id == OptionId::kHelp) return ShowHelp{};
     if (row.id == OptionId::kVersion) return ShowVersion{};
-    if (std::optional<UsageError> problem = Apply(row, optarg, s)) return *problem;
+    if (std::optional<UsageError> problem = Apply(row, optarg != nullptr ? optarg : "", s))
+      return *problem;
   }
   for (int k = optind; k < argc; ++k) s.words.push_back(argv[k]);  // the words after "--"
   return Finish(std::move(s));

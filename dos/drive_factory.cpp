@@ -8,6 +8,8 @@
 #include "dos/host/directory_drive.h"
 #include "dos/image/image_drive.h"
 #include "dos/media/archive_unpack.h"
+#include "dos/media/media_kinds.h"
+#include "dos/media/medium_factory.h"
 
 namespace dos {
 
@@ -31,6 +33,19 @@ std::unique_ptr<Drive> MakeDrive(const std::string& hostPath, const CodePage& co
   if (stat(hostPath.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
     return MakeImageDrive(hostPath, codePage);
   return std::make_unique<DirectoryDrive>(hostPath, codePage);
+}
+
+std::vector<std::string> FilesBesideMedium(const std::string& hostPath) {
+  if (IsMediumOf(hostPath, {MediumKind::kCueSheet, MediumKind::kTocSheet})) {
+    return OpenMedium(hostPath)->HostFiles();
+  }
+  std::vector<std::string> beside;
+  const size_t slash = hostPath.rfind('/');
+  const std::string folder = slash == std::string::npos ? "" : hostPath.substr(0, slash + 1);
+  for (const std::string& name : CompanionFiles(hostPath.substr(folder.size()))) {
+    beside.push_back(folder + name);
+  }
+  return beside;
 }
 
 }  // namespace dos

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "dos/code_page.h"
 #include "dos/drives/drive.h"
@@ -21,5 +22,11 @@ std::optional<std::string> DrivePathProblem(const std::string& hostPath);
 // Its names are read as DOS names in `codePage`. Throws std::invalid_argument with a one-line
 // reason when the path cannot be a drive.
 std::unique_ptr<Drive> MakeDrive(const std::string& hostPath, const CodePage& codePage);
+
+// The host files that the medium at hostPath reads besides itself, as a list of media given one
+// by one would name them: the files a sheet names, the image and subchannel beside a CloneCD or
+// Alcohol sheet; none for any other path. Throws std::invalid_argument with a one-line reason
+// when a sheet cannot be read.
+std::vector<std::string> FilesBesideMedium(const std::string& hostPath);
 
 }  // namespace dos

@@ -33,6 +33,22 @@ class Drive {
   // `mayTruncate` is asked with its identity; false leaves it untouched and gives error 5.
   virtual ErrorOr<std::unique_ptr<OpenFile>> Create(
       const DosParts& parts, const std::function<bool(const FileIdentity&)>& mayTruncate) = 0;
+
+  // Where a create of the parts would write, for a command that shows what a run would do: the
+  // path relative to the drive's own directory of the file they name, or of the new file a
+  // create would make. 3 when a directory on the way is missing or leads out of the drive, 5
+  // for a directory and on a drive that is no host directory.
+  struct Place {
+    std::string path;
+    bool found = false;
+  };
+  virtual ErrorOr<Place> Locate(const DosParts& /*parts*/) { return DosError::kAccessDenied; }
+
+  // Makes the directory the parts name inside a directory that is there, as DOS's function 39h
+  // would, a new name as DOS gives it: true when made, false when a directory of that name is
+  // there already. 3 when the way is missing or leads out of the drive, 5 when a file has the
+  // name or the drive cannot be written.
+  virtual ErrorOr<bool> MakeDirectory(const DosParts& /*parts*/) { return DosError::kAccessDenied; }
 };
 
 }  // namespace dos

@@ -234,6 +234,35 @@ ErrorOr<std::unique_ptr<OpenFile>> DirectoryDrive::Create(
   return std::unique_ptr<OpenFile>(std::make_unique<HostFile>(fd, true, st));
 }
 
+ErrorOr<Drive::Place> DirectoryDrive::Locate(const DosParts& parts) {
+  ErrorOr<ResolvedName> r = ResolveDosPath(*this, "", parts);
+  if (r.IsError()) return r.Error();
+  const ResolvedName& name = r.Value();
+  if (name.isDirectory) return DosError::kAccessDenied;
+  return Place{DriveRoot::Join(name.directory, name.name), name.found};
+}
+
+ErrorOr<bool> DirectoryDrive::MakeDirectory(const DosParts& parts) {
+  ErrorOr<ResolvedName> r = ResolveDosPath(*this, "", parts);
+  if (r.IsError()) return r.Error();
+  const ResolvedName& name = r.Value();
+  if (name.isDirectory) return false;
+  if (name.found) {
+    if (Enter(name.directory, name.name).IsError()) return DosError::kAccessDenied;
+    return false;
+  }
+  // Made only in the directory opened beneath the root, never through a link.
+  const int dir = root_.Open(name.directory, O_PATH | O_DIRECTORY);
+  if (dir < 0) return OpenRefused(errno, HostOp::kWrite);
+  const int made = mkdirat(dir, name.name.c_str(), 0777);
+  const int err = errno;
+  close(dir);
+  if (made != 0) return FromErrno(err, HostOp::kWrite);
+  const auto directory = entered_.find(name.directory);
+  if (directory != entered_.end()) indexes_.Created(directory->second, name.name);
+  return true;
+}
+
 // DOS has no hard links: a create over a name whose file has other names gives the name a new
 // file, and the other names keep theirs untouched. The file it replaces stays locked by the
 // caller until the new one is, so that another run cannot take the name between.

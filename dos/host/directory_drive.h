@@ -24,6 +24,8 @@ class DirectoryDrive final : public Drive, private DirectoryListing {
   ErrorOr<std::unique_ptr<OpenFile>> Open(const DosParts& parts) override;
   ErrorOr<std::unique_ptr<OpenFile>> Create(
       const DosParts& parts, const std::function<bool(const FileIdentity&)>& mayTruncate) override;
+  ErrorOr<Place> Locate(const DosParts& parts) override;
+  ErrorOr<bool> MakeDirectory(const DosParts& parts) override;
 
  private:
   // Directories are known by their path relative to the drive's directory ("" is the root).

@@ -7,6 +7,8 @@
 // toc_sheet.h or a Nero image's chunks by nero_medium.h) and a CD drive through libcdio
 // (cdio_medium.h). medium_factory.h picks one for a host path.
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace dos {
 
@@ -22,6 +24,8 @@ class Medium {
   // The sector at which the file system's session starts: where its volume descriptors are
   // counted from.
   virtual uint32_t SessionStart() const { return 0; }
+  // The host files it reads besides the one it was opened from: a sheet's data files.
+  virtual std::vector<std::string> HostFiles() const { return {}; }
 };
 
 }  // namespace dos

@@ -147,6 +147,9 @@ class SheetMedium : public Medium {
     return 0;
   }
   uint32_t SessionStart() const override { return sessionStart_; }
+  std::vector<std::string> HostFiles() const override { return files_; }
+
+  std::vector<std::string> files_;
 
  private:
   std::vector<std::unique_ptr<SectorFileMedium>> tracks_;
@@ -321,7 +324,12 @@ std::unique_ptr<Medium> OpenSheetMedium(const std::string& sheetPath, const Shee
   }
   if (extents.empty()) fail("no data track");
   for (int fd : fds) close(fd);
-  return std::make_unique<SheetMedium>(std::move(extents), static_cast<uint32_t>(sessionStart));
+  auto medium =
+      std::make_unique<SheetMedium>(std::move(extents), static_cast<uint32_t>(sessionStart));
+  for (const Sheet::File& file : sheet.files) {
+    if (file.unpacked < 0) medium->files_.push_back(file.hostPath);
+  }
+  return medium;
 }
 
 }  // namespace dos

@@ -94,7 +94,7 @@ TEST(Options, Abbreviations) {
   EXPECT_TRUE(std::holds_alternative<app::ShowHelp>(Parse({"--h"})));
   EXPECT_TRUE(std::holds_alternative<app::ShowVersion>(Parse({"--v"})));
   EXPECT_EQ(Config({"--mem", "64"}).memoryKib, 64u);
-  EXPECT_EQ(Config({"--m=64"}).memoryKib, 64u);
+  EXPECT_EQ(Config({"--me=64"}).memoryKib, 64u);  // --m is --make-folders too
   EXPECT_EQ(Config({"--dos=3.30"}).dosMinor, 30);
   EXPECT_EQ(Config({"--ta", "x"}).commandTail, "x");
   EXPECT_EQ(Config({"--tr", "t.txt"}).tracePath, "t.txt");

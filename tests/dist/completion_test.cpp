@@ -142,6 +142,9 @@ TEST_F(Completion, Offers) {
       {"catconv --drive E=~/c", "-o filenames ~/cd ~/cd two "},
       {"catconv --trace ", "-o filenames OLD.IMG cd cd two disc.iso nero.nrg notes.txt sheet.cue "},
       {"catconv --trace=no", "-o filenames notes.txt "},
+      // A shelf's folder, and its exemption list.
+      {"catconv --each ", "-o filenames cd cd two "},
+      {"catconv --exemptions=no", "-o filenames notes.txt "},
       // The drives named so far, and C, which always is one.
       {"catconv --drive E=cd --drive=f=disc.iso --read-only ", "C E F "},
       {"catconv --drive E=cd --read-only e", "E "},
@@ -151,8 +154,8 @@ TEST_F(Completion, Offers) {
       // Where the words go: the letters mapped, and options while they may still come.
       {"catconv --drive E=cd --memory 64 e", "E "},
       {"catconv --drive E=cd ",
-       "-- --codepage --dos-version --drive --fail --free --help --memory "
-       "--read-only --tail --trace --version -h E "},
+       "-- --codepage --dos-version --drive --each --exemptions --fail --free --help --jobs "
+       "--letter --list --make-folders --memory --read-only --tail --trace --version -h -j E "},
       {"catconv --drive E=cd E --", ""},
       {"catconv -- --d", ""},
       {"catconv --memory ", ""},

@@ -53,6 +53,7 @@ const std::string kSource = CATCONV_SOURCE_DIR;
 // Where each section's commands begin; a section not named here holds no command.
 const std::map<std::string, std::string> kRunHere = {
     {"Your own collection, step by step", "$HOME"},
+    {"Many discs", "$HOME"},
     {"malvorin.dat", "~/catalogues"},
     {"Images", kSource},
 };
