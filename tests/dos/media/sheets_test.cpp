@@ -45,6 +45,14 @@ class Sheets : public testing::Test {
     return iso;
   }
 
+  // The tree as a session mastered at `address`, as xorriso writes a CD-Extra's data session.
+  std::string Mastered(int address) {
+    const std::string iso = work_.Path("at" + std::to_string(address) + ".iso");
+    EXPECT_TRUE(image_test::RunTool({"xorriso", "-as", "mkisofs", "-quiet", "-R", "-C",
+                                     "0," + std::to_string(address), "-o", iso, tree_.Path()}));
+    return iso;
+  }
+
   image_test::TempFolder tree_, work_;
   image_test::SampleRuns runs_{work_};
 };
@@ -209,13 +217,6 @@ TEST_F(Sheets, TheLastSessionIsReadAtItsAddressOnTheDisc) {
 // its volume says it lies: its root directory's record names the root's own sector.
 TEST_F(Sheets, ASessionIsReadWhereItsVolumeSaysItLies) {
   const std::string w = work_.Path();
-  // The tree as a session mastered at `address`, as xorriso writes a CD-Extra's data session.
-  auto mastered = [&](int address) {
-    const std::string iso = w + "/at" + std::to_string(address) + ".iso";
-    EXPECT_TRUE(image_test::RunTool({"xorriso", "-as", "mkisofs", "-quiet", "-R", "-C",
-                                     "0," + std::to_string(address), "-o", iso, tree_.Path()}));
-    return iso;
-  };
   struct Case {
     const char* what;
     int address;  // where the data session lies on the disc
@@ -235,7 +236,7 @@ TEST_F(Sheets, ASessionIsReadWhereItsVolumeSaysItLies) {
     const std::string sheet = w + "/" + std::to_string(media.size()) + ".cue";
     std::vector<std::string> args = {"sheet", sheet};
     args.insert(args.end(), c.tracks.begin(), c.tracks.end());
-    args.push_back("2/2352=" + mastered(c.address));
+    args.push_back("2/2352=" + Mastered(c.address));
     ASSERT_TRUE(image_test::MakeMedia(args)) << c.what;
     media.emplace_back(c.what, sheet);
   }
@@ -255,7 +256,7 @@ TEST_F(Sheets, ASessionIsReadWhereItsVolumeSaysItLies) {
   ExpectLikeFolder(tree_.Path(), media);
 
   // A volume found nowhere near where the sheet puts it is a usage error saying so.
-  std::string bytes = image_test::ReadHostFile(mastered(11700));
+  std::string bytes = image_test::ReadHostFile(Mastered(11700));
   const uint32_t root = image_test::DirectoryExtent(bytes, "");
   bytes[(root - 11700) * 2048 + 2] ^= 1;  // the root's "." record names another sector
   image_test::WriteHostFile(w + "/broken.iso", bytes);
@@ -275,18 +276,12 @@ TEST_F(Sheets, ASessionIsReadWhereItsVolumeSaysItLies) {
 // track.
 TEST_F(Sheets, AudioAndDataInOneFile) {
   const std::string w = work_.Path();
-  auto mastered = [&](int address) {
-    const std::string iso = w + "/at" + std::to_string(address) + ".iso";
-    EXPECT_TRUE(image_test::RunTool({"xorriso", "-as", "mkisofs", "-quiet", "-R", "-C",
-                                     "0," + std::to_string(address), "-o", iso, tree_.Path()}));
-    return iso;
-  };
   ASSERT_TRUE(image_test::MakeMedia(
-      {"sheet", w + "/cooked.cue", "--pregap", "audio=300", "1/2048=" + mastered(450)}));
+      {"sheet", w + "/cooked.cue", "--pregap", "audio=300", "1/2048=" + Mastered(450)}));
   ASSERT_TRUE(
-      image_test::MakeMedia({"sheet", w + "/raw.cue", "audio=300", "1/2352=" + mastered(300)}));
+      image_test::MakeMedia({"sheet", w + "/raw.cue", "audio=300", "1/2352=" + Mastered(300)}));
   ASSERT_TRUE(
-      image_test::MakeMedia({"sheet", w + "/later.cue", "audio=300", "1/2352=" + mastered(450)}));
+      image_test::MakeMedia({"sheet", w + "/later.cue", "audio=300", "1/2352=" + Mastered(450)}));
   const std::string audio = "CD_ROM\nTRACK AUDIO\nFILE \"raw.bin\" 0 00:04:00\nTRACK MODE1_RAW\n";
   image_test::WriteHostFile(w + "/raw.toc", audio + "DATAFILE \"raw.bin\"\n");
   image_test::WriteHostFile(w + "/later.toc",
