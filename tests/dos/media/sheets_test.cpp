@@ -227,6 +227,7 @@ TEST_F(Sheets, ASessionIsReadWhereItsVolumeSaysItLies) {
        300 + 2250 + 3000 + 150,
        {"--gaps", "2250:3000:150", "audio=300", "session"}},
       {"the sessions dropped", 300 + 11400, {"audio=300"}},
+      {"the gap counted twice", 300 + 11400, {"--gaps", "13500:9000:300", "audio=300", "session"}},
       {"INDEX 00 on a later audio track",
        100 + 150 + 200 + 11400,
        {"--per-track", "--pregap", "audio=100", "audio=200", "session"}},
