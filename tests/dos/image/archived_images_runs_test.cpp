@@ -196,8 +196,8 @@ TEST_F(ArchivedImageRuns, NothingButTheImageIsUnpacked) {
   EXPECT_EQ(RunWithFileLimit(w + "/bomb.iso.gz", rlim_t{40} << 20), folder_);
   const std::string sheet = Alone("x.iso");
   ASSERT_TRUE(image_test::MakeMedia({"cue", iso_, sheet + "/disc.cue", "1"}));
-  WriteHostFile(sheet + "/extra.dat", "");
-  fs::resize_file(sheet + "/extra.dat", uintmax_t{64} << 20);
+  // Written out, not sparse: a tar keeps no data for a sparse file's holes.
+  WriteHostFile(sheet + "/extra.dat", std::string(size_t{64} << 20, 'x'));
   ASSERT_TRUE(RunTool({"bsdtar", "--zstd", "-cf", w + "/sheet.tar.zst", "-C", sheet, "disc.bin",
                        "extra.dat", "disc.cue"}));
   EXPECT_EQ(RunWithFileLimit(w + "/sheet.tar.zst", rlim_t{8} << 20), folder_);
