@@ -43,11 +43,12 @@ namespace {
   F(archive_read_new)                                                               \
   F(archive_read_next_header)                                                       \
   F(archive_read_open1)                                                             \
-  F(archive_read_set_callback_data) F(archive_read_set_read_callback)               \
-      F(archive_read_set_seek_callback) F(archive_read_set_skip_callback)           \
-          F(archive_read_support_filter_all) F(archive_read_support_format_7zip)    \
-              F(archive_read_support_format_raw) F(archive_read_support_format_tar) \
-                  F(archive_read_support_format_zip) F(archive_set_error)
+  F(archive_read_set_callback_data)                                                 \
+  F(archive_read_set_read_callback) F(archive_read_set_seek_callback)               \
+      F(archive_read_set_skip_callback) F(archive_read_support_filter_all)          \
+          F(archive_read_support_format_7zip) F(archive_read_support_format_raw)    \
+              F(archive_read_support_format_tar) F(archive_read_support_format_zip) \
+                  F(archive_set_error)
 
 constexpr const char* kLibarchive = CATCONV_LIBARCHIVE_SONAME;
 
@@ -349,7 +350,9 @@ int Walk::Read(const std::string& what, uint64_t keep) {
     }
   }
   const int64_t size = static_cast<int64_t>(Size());
-  Progress progress("unpacking " + what + " from " + name_, size);
+  // What is only read to check it is not said to be unpacked.
+  Progress progress(
+      (keep == 0 ? "checking " + what + " in " : "unpacking " + what + " from ") + name_, size);
   uint64_t done = 0;
   bool endKnown = keep != kImageEnd;
   static thread_local std::vector<char> buffer(1 << 20);
