@@ -6,7 +6,7 @@ namespace {
 
 constexpr OptionRow kOptions[] = {
     {OptionId::kDrive, "drive", 0, "L=PATH",
-     "drive L is the directory, CD image or CD drive PATH; each letter once"},
+     "drive L, once, is the directory, image or CD drive PATH"},
     {OptionId::kReadOnly, "read-only", 0, "L", "drive L cannot be written, as a CD-ROM"},
     {OptionId::kFree, "free", 0, "L=BYTES",
      "drive L has only BYTES free, writes past them cut short"},
