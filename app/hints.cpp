@@ -142,6 +142,7 @@ std::string NoDriveLetter() {
 std::optional<std::string> MissingOnDrive(const dos::MachineConfig& config,
                                           const dos::FailedName& f) {
   const char letter = DriveOf(f.name);
+  if (letter == 0) return std::nullopt;
   const std::string rest = Shown(f.name.substr(2), config);
   const std::string list = f.name.substr(0, 2) + "DIR";
   if (letter == 'C' && config.drives.count('C') == 0) {
@@ -151,7 +152,7 @@ std::optional<std::string> MissingOnDrive(const dos::MachineConfig& config,
     }
     return std::nullopt;
   }
-  if (letter == 0 || config.drives.count(letter) == 0) return std::nullopt;
+  if (config.drives.count(letter) == 0) return std::nullopt;
   if (dos::SameIgnoringAsciiCase(rest, "DIR")) {
     if (f.error != kFileNotFound) return std::nullopt;
     return f.name + " is not on " + DriveNamed(config, letter) +
