@@ -183,6 +183,16 @@ TEST_F(ArchivedImageRuns, ADamagedOrCutShortArchiveIsRefusedAsDamaged) {
     WriteHostFile(cut, ReadHostFile(path).substr(0, fs::file_size(path) / 2));
     refused.emplace_back(cut, cut + ": damaged archive");
   }
+  // The other archives check their data too, the image's and that of a file beside it, which is
+  // read to its end though nothing of it is unpacked.
+  for (const std::string& path : {w + "/disc.7z", w + "/disc.zip", w + "/disc.tar.xz", zst})
+    flip(path, fs::file_size(path) / 2, 0x10);
+  const std::string beside = Alone("disc.iso");
+  WriteHostFile(beside + "/notes.txt", "NOTES " + std::string(4000, 'n'));
+  ASSERT_TRUE(RunTool(
+      {"zip", "-q", "-j", "-0", w + "/notes.zip", beside + "/disc.iso", beside + "/notes.txt"}));
+  const std::string notes = ReadHostFile(w + "/notes.zip");
+  flip(w + "/notes.zip", notes.size() - notes.find("NOTES ") - 100, 0x01);
   ExpectEachRefused(refused);
 }
 
