@@ -4,6 +4,7 @@
 #include <getopt.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <charconv>
 #include <cstdint>
 #include <optional>
@@ -14,6 +15,7 @@
 #include "app/option_table.h"
 #include "dos/code_page.h"
 #include "dos/drive_factory.h"
+#include "dos/message_text.h"
 #include "dos/services/fail_rules.h"
 
 namespace app {
@@ -201,7 +203,9 @@ std::optional<UsageError> Apply(const OptionRow& row, const std::string& value, 
       return std::nullopt;
     case OptionId::kLetter: {
       const std::optional<char> l = Letter(value);
-      if (!l || *l == 'C') return UsageError{bad + "expected a drive letter other than C"};
+      if (!l || *l == 'C')
+        return UsageError{bad + "expected a drive letter other than C" +
+                          WithoutColon(value, value)};
       s.letter = *l;
       return std::nullopt;
     }
@@ -266,9 +270,10 @@ Parsed FinishShelf(Settings s) {
   }
   if (shelf.exemptions) {
     struct stat st {};
-    if (stat(shelf.exemptions->c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-      return UsageError{"--exemptions " + *shelf.exemptions + ": no such file"};
-    }
+    // What the host says of the file is no fault of the command line.
+    if (stat(shelf.exemptions->c_str(), &st) != 0)
+      return UsageError{*shelf.exemptions + ": " + dos::HostReason(errno), false};
+    if (!S_ISREG(st.st_mode)) return UsageError{*shelf.exemptions + ": not a file", false};
   }
   AroundRun around = std::move(s.around);
   around.config = std::move(s.config);

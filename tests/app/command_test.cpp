@@ -179,10 +179,15 @@ TEST(Command, UsageErrorsInOneForm) {
       {"--codepage 1252 E",
        "catconv: --codepage 1252: not a DOS code page; those known: " + known + help},
       {"--tail X E", "catconv: --tail and words cannot be given together" + help},
+      {"--letter F: --each out cd",
+       "catconv: --letter F:: expected a drive letter other than C, the letter without a colon: F" +
+           help},
       // What the host says of a path, once, in its own words, lower case.
       {"--drive E=missing E", "catconv: missing: no such file or directory\n"},
       {"--drive E=/dev/null E", "catconv: /dev/null: not a directory, a file or a CD drive\n"},
       {"--trace nodir/t.txt E", "catconv: trace file nodir/t.txt: no such file or directory\n"},
+      {"--exemptions nodir/m.dat --each out cd",
+       "catconv: nodir/m.dat: no such file or directory\n"},
       {"--drive \"E=$(printf 'a\\033]0;x\\007b\\tc')\" E",
        "catconv: a\\033]0;x\\ab\\tc: no such file or directory\n"},
       // C1 controls as UTF-8, and bytes that begin no UTF-8 character; the rest as it is.
