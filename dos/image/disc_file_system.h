@@ -20,6 +20,15 @@ struct DiscEntry {
   bool isDirectory = false;
 };
 
+// The names of a listing's entries, in its order.
+template <typename Entry>
+std::vector<std::string> NamesOf(const std::vector<Entry>& entries) {
+  std::vector<std::string> names;
+  names.reserve(entries.size());
+  for (const DiscEntry& entry : entries) names.push_back(entry.name);
+  return names;
+}
+
 // The bytes of one file of the disc.
 class DiscFileReader {
  public:

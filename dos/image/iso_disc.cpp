@@ -6,10 +6,7 @@ namespace dos {
 ErrorOr<std::vector<std::string>> IsoDisc::List(const std::string& directory) {
   ErrorOr<const IsoDirectory*> listed = fileSystem_->List(directory);
   if (listed.IsError()) return listed.Error();
-  std::vector<std::string> names;
-  names.reserve(listed.Value()->entries.size());
-  for (const IsoEntry& entry : listed.Value()->entries) names.push_back(entry.name);
-  return names;
+  return NamesOf(listed.Value()->entries);
 }
 
 ErrorOr<std::vector<std::string>> IsoDisc::Matching(const std::string& directory,

@@ -211,10 +211,7 @@ ErrorOr<UdfDisc::Directory*> UdfDisc::Listed(const std::string& path) {
 ErrorOr<std::vector<std::string>> UdfDisc::List(const std::string& directory) {
   ErrorOr<Directory*> listed = Listed(directory);
   if (listed.IsError()) return listed.Error();
-  std::vector<std::string> names;
-  names.reserve(listed.Value()->entries.size());
-  for (const DiscEntry& entry : listed.Value()->entries) names.push_back(entry.name);
-  return names;
+  return NamesOf(listed.Value()->entries);
 }
 
 ErrorOr<std::vector<std::string>> UdfDisc::Matching(const std::string& directory,

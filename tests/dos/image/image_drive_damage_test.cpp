@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <random>
 #include <set>
@@ -44,6 +45,60 @@ std::string Refusal(const std::string& path) {
   } catch (const std::invalid_argument& e) {
     return e.what();
   }
+}
+
+// A damaged copy of an image: cut at random, or bytes overwritten in the `descriptors` sectors
+// after 16 (where the volume's descriptors and directories lie), or anywhere.
+std::string Damaged(std::string bytes, std::mt19937& random, uint32_t descriptors) {
+  switch (random() % 3) {
+    case 0:
+      bytes.resize(random() % bytes.size());
+      break;
+    case 1:
+      for (int k = 1 + random() % 16; k > 0; --k) {
+        bytes[(16 * 2048 + random() % (descriptors * 2048)) % bytes.size()] =
+            static_cast<char>(random());
+      }
+      break;
+    default:
+      for (int k = 1 + random() % 64; k > 0; --k) {
+        bytes[random() % bytes.size()] = static_cast<char>(random());
+      }
+      break;
+  }
+  return bytes;
+}
+
+// Makes a drive of the image at path, opens every name and reads each file to its end and at
+// its last byte, expecting DOS errors only; false when the image is refused as no drive.
+bool EveryNameGivesDosErrorsAtMost(const std::string& path,
+                                   std::initializer_list<dos::DosParts> names) {
+  const std::set<DosError> allowed = {DosError::kFileNotFound, DosError::kPathNotFound,
+                                      DosError::kAccessDenied, DosError::kReadFault};
+  std::unique_ptr<dos::ImageDrive> drive;
+  try {
+    drive = dos::MakeImageDrive(path);
+  } catch (const std::invalid_argument&) {
+    return false;
+  }
+  for (const dos::DosParts& parts : names) {
+    auto file = drive->Open(parts);
+    if (file.IsError()) {
+      EXPECT_TRUE(allowed.count(file.Error())) << static_cast<int>(file.Error());
+      continue;
+    }
+    uint8_t buffer[128];
+    for (int calls = 0; calls < 2000; ++calls) {
+      auto n = file.Value()->Read(buffer, sizeof buffer);
+      if (n.IsError()) {
+        EXPECT_EQ(n.Error(), DosError::kReadFault);
+      }
+      if (n.IsError() || n.Value() == 0) break;
+    }
+    (void)file.Value()->Seek(-1, dos::SeekOrigin::kEnd);
+    (void)file.Value()->Read(buffer, sizeof buffer);
+  }
+  return true;
 }
 
 TEST(ImageRefused, WhatIsNoImageIsRefusedWithItsReason) {
@@ -141,62 +196,21 @@ TEST_F(DamagedImages, AnImageCutBeforeItsRootIsRefused) {
 // descriptors and directories, or anywhere. Every name the collection had is opened and read
 // to its end; the walk of whatever directories the damage leaves goes through the image too.
 TEST_F(DamagedImages, RandomDamageGivesDosErrorsNeverACrash) {
-  const dos::DosParts names[] = {{"DIR"},
-                                 {"BIG.DAT"},
-                                 {"CAT.DIR"},
-                                 {"SUB", "INNER.DIR"},
-                                 {"SUB", "DEEP", "DEEPER", "LAST.TXT"},
-                                 {"SUB", "..", "..", "DIR"}};
-  const std::set<DosError> allowed = {DosError::kFileNotFound, DosError::kPathNotFound,
-                                      DosError::kAccessDenied, DosError::kReadFault};
   std::mt19937 random(20261220);
   int opened = 0;
   for (ImageKind kind : {ImageKind::kPlainLevel1, ImageKind::kJoliet, ImageKind::kRockRidge}) {
     const std::string whole = image_test::ReadHostFile(Build(kind));
     const std::string damaged = folder_.Path() + "/damaged.iso";
     for (int round = 0; round < 150; ++round) {
-      std::string bytes = whole;
-      switch (random() % 3) {
-        case 0:
-          bytes.resize(random() % bytes.size());
-          break;
-        case 1:  // the descriptors and directories lie in the first sectors after 16
-          for (int k = 1 + random() % 16; k > 0; --k) {
-            bytes[(16 * 2048 + random() % (48 * 2048)) % bytes.size()] =
-                static_cast<char>(random());
-          }
-          break;
-        default:
-          for (int k = 1 + random() % 64; k > 0; --k) {
-            bytes[random() % bytes.size()] = static_cast<char>(random());
-          }
-          break;
-      }
-      image_test::WriteHostFile(damaged, bytes);
-      std::unique_ptr<dos::ImageDrive> drive;
-      try {
-        drive = dos::MakeImageDrive(damaged);
-      } catch (const std::invalid_argument&) {
+      image_test::WriteHostFile(damaged, Damaged(whole, random, 48));
+      if (!EveryNameGivesDosErrorsAtMost(damaged, {{"DIR"},
+                                                   {"BIG.DAT"},
+                                                   {"CAT.DIR"},
+                                                   {"SUB", "INNER.DIR"},
+                                                   {"SUB", "DEEP", "DEEPER", "LAST.TXT"},
+                                                   {"SUB", "..", "..", "DIR"}}))
         continue;
-      }
       ++opened;
-      for (const dos::DosParts& parts : names) {
-        auto file = drive->Open(parts);
-        if (file.IsError()) {
-          EXPECT_TRUE(allowed.count(file.Error())) << static_cast<int>(file.Error());
-          continue;
-        }
-        uint8_t buffer[128];
-        for (int calls = 0; calls < 2000; ++calls) {
-          auto n = file.Value()->Read(buffer, sizeof buffer);
-          if (n.IsError()) {
-            EXPECT_EQ(n.Error(), DosError::kReadFault);
-          }
-          if (n.IsError() || n.Value() == 0) break;
-        }
-        (void)file.Value()->Seek(-1, dos::SeekOrigin::kEnd);
-        (void)file.Value()->Read(buffer, sizeof buffer);
-      }
       std::string reason;
       auto image = dos::IsoFileSystem::Open(dos::OpenMedium(damaged), reason);
       ASSERT_NE(image, nullptr);
@@ -228,13 +242,6 @@ TEST_F(DamagedImages, RandomDamageToAUdfDiscGivesDosErrorsAndNothingOnStandardEr
   const std::string whole = image_test::ReadHostFile(image).substr(0, 400 * 2048);
   image_test::WriteHostFile(image, whole);
   ASSERT_EQ(image_test::Opened(*dos::MakeImageDrive(image), {"SUB", "INNER.DIR"}), "7 \\X.DAT\r\n");
-  const dos::DosParts names[] = {{"DIR"},
-                                 {"BIG.DAT"},
-                                 {"CAT.DIR"},
-                                 {"SUB", "INNER.DIR"},
-                                 {"SUB", "DEEP", "DEEPER", "LAST.TXT"}};
-  const std::set<DosError> allowed = {DosError::kFileNotFound, DosError::kPathNotFound,
-                                      DosError::kAccessDenied, DosError::kReadFault};
   const int caught = memfd_create("standard error", MFD_CLOEXEC);
   ASSERT_GE(caught, 0);
   const int saved = dup(2);
@@ -243,43 +250,12 @@ TEST_F(DamagedImages, RandomDamageToAUdfDiscGivesDosErrorsAndNothingOnStandardEr
   int opened = 0;
   const std::string damaged = folder_.Path() + "/damaged.img";
   for (int round = 0; round < 150; ++round) {
-    std::string bytes = whole;
-    switch (random() % 3) {
-      case 0:
-        bytes.resize(random() % bytes.size());
-        break;
-      case 1:
-        for (int k = 1 + random() % 16; k > 0; --k)
-          bytes[(16 * 2048 + random() % (284 * 2048)) % bytes.size()] = static_cast<char>(random());
-        break;
-      default:
-        for (int k = 1 + random() % 64; k > 0; --k)
-          bytes[random() % bytes.size()] = static_cast<char>(random());
-        break;
-    }
-    image_test::WriteHostFile(damaged, bytes);
-    std::unique_ptr<dos::ImageDrive> drive;
-    try {
-      drive = dos::MakeImageDrive(damaged);
-    } catch (const std::invalid_argument&) {
-      continue;
-    }
-    ++opened;
-    for (const dos::DosParts& parts : names) {
-      auto file = drive->Open(parts);
-      if (file.IsError()) {
-        EXPECT_TRUE(allowed.count(file.Error())) << static_cast<int>(file.Error());
-        continue;
-      }
-      uint8_t buffer[128];
-      for (int calls = 0; calls < 2000; ++calls) {
-        auto n = file.Value()->Read(buffer, sizeof buffer);
-        if (n.IsError()) {
-          EXPECT_EQ(n.Error(), DosError::kReadFault);
-        }
-        if (n.IsError() || n.Value() == 0) break;
-      }
-    }
+    image_test::WriteHostFile(damaged, Damaged(whole, random, 284));
+    opened += EveryNameGivesDosErrorsAtMost(damaged, {{"DIR"},
+                                                      {"BIG.DAT"},
+                                                      {"CAT.DIR"},
+                                                      {"SUB", "INNER.DIR"},
+                                                      {"SUB", "DEEP", "DEEPER", "LAST.TXT"}});
   }
   std::fflush(stderr);
   dup2(saved, 2);

@@ -40,6 +40,32 @@ class ImageRuns : public testing::Test {
   static constexpr ImageKind kKinds[] = {ImageKind::kPlainLevel1, ImageKind::kJoliet,
                                          ImageKind::kRockRidge, ImageKind::kRockRidgeAndJoliet};
 
+  // An image of the tree whose plain names are 8.3, Rock Ridge and Joliet "on" or "off".
+  std::string Level1Image(const char* rockRidge, const char* joliet) {
+    const std::string image = work_.Path() + "/short.iso";
+    fs::remove(image);
+    EXPECT_TRUE(image_test::RunTool({"xorriso", "-report_about", "SORRY", "-outdev", image,
+                                     "-rockridge", rockRidge, "-joliet", joliet, "-compliance",
+                                     "iso_9660_level=1", "-map", tree_.Path(), "/"}));
+    return image;
+  }
+
+  // A fresh directory with the folder the plain names' tests copy into.
+  std::string FreshWithLongDire() {
+    const std::string cwd = runs_.FreshDirectory();
+    fs::create_directories(cwd + "/LONGDIRE");
+    return cwd;
+  }
+
+  // The run with drive E on path is a usage error of one line whose reason starts so.
+  void ExpectUsageError(const std::string& path, const std::string& reason) {
+    const Outcome run = RunCatconv(runs_.FreshDirectory(), {"--drive", "E=" + path, "E"});
+    EXPECT_EQ(run.status, 2) << path;
+    EXPECT_EQ(run.err.rfind("catconv: " + path + ": " + reason, 0), 0u) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_EQ(run.out, "");
+  }
+
   image_test::TempFolder tree_;
   image_test::TempFolder work_;
   image_test::SampleRuns runs_{work_};
@@ -209,14 +235,7 @@ TEST_F(ImageRuns, APathThatIsNoMediumIsAUsageErrorSayingWhatItIs) {
       {"hybrid.iso", "not a readable ISO 9660 image (libisofs: "},
       {"lost.cue", "lost.bin: "},
   };
-  for (const auto& [name, reason] : cases) {
-    const std::string path = w + "/" + name;
-    const Outcome run = RunCatconv(runs_.FreshDirectory(), {"--drive", "E=" + path, "E"});
-    EXPECT_EQ(run.status, 2) << path;
-    EXPECT_EQ(run.err.rfind("catconv: " + path + ": " + reason, 0), 0u) << run.err;
-    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
-    EXPECT_EQ(run.out, "");
-  }
+  for (const auto& [name, reason] : cases) ExpectUsageError(w + "/" + name, reason);
 }
 
 // Every medium a collection comes on, made by real tools from one tree: a catalogue ten
@@ -367,24 +386,18 @@ TEST_F(ImageRuns, TheDiscsPlainNamesFindTheirFiles) {
   shortNames.Write("LONGCATA.DIR", catalogue);
   shortNames.Write("LONGDIRE/INNER.DIR", "9 \\IN\\NER.DAT\r\n");
   shortNames.Write("LONGDIRE/LONGNAME.DIR", "1 \\LONG\\NAME.DAT\r\n");
-  const auto fresh = [&] {
-    const std::string cwd = runs_.FreshDirectory();
-    fs::create_directories(cwd + "/LONGDIRE");
-    return cwd;
-  };
-  const Outcome folder = RunCatconv(fresh(), {"--drive", "E=" + shortNames.Path(), "E"});
+  const Outcome folder =
+      RunCatconv(FreshWithLongDire(), {"--drive", "E=" + shortNames.Path(), "E"});
   ASSERT_EQ(folder.status, 0) << folder;
   ASSERT_EQ(folder.files.count("LONGDIRE/LONGNAME.DIR"), 1u) << folder;
   for (const auto& [what, rockRidge, joliet] : {std::tuple{"plain", "off", "off"},
                                                 {"Joliet", "off", "on"},
                                                 {"Rock Ridge", "on", "off"},
                                                 {"Rock Ridge and Joliet", "on", "on"}}) {
-    const std::string image = work_.Path() + "/short.iso";
-    fs::remove(image);
-    ASSERT_TRUE(image_test::RunTool({"xorriso", "-report_about", "SORRY", "-outdev", image,
-                                     "-rockridge", rockRidge, "-joliet", joliet, "-compliance",
-                                     "iso_9660_level=1", "-map", tree_.Path(), "/"}));
-    EXPECT_EQ(RunCatconv(fresh(), {"--drive", "E=" + image, "E"}), folder) << what;
+    EXPECT_EQ(
+        RunCatconv(FreshWithLongDire(), {"--drive", "E=" + Level1Image(rockRidge, joliet), "E"}),
+        folder)
+        << what;
   }
 }
 
@@ -405,19 +418,12 @@ TEST_F(ImageRuns, CataloguesBesideEmptyFilesAreFoundByTheirPlainNames) {
   }
   shortNames.Write("EMPTYCAT.DIR", "");
   shortNames.Write("LONGDIRE/EMPTYONE.DIR", "");
-  const auto fresh = [&] {
-    const std::string cwd = runs_.FreshDirectory();
-    fs::create_directories(cwd + "/LONGDIRE");
-    return cwd;
-  };
-  const Outcome folder = RunCatconv(fresh(), {"--drive", "E=" + shortNames.Path(), "E"});
+  const Outcome folder =
+      RunCatconv(FreshWithLongDire(), {"--drive", "E=" + shortNames.Path(), "E"});
   ASSERT_EQ(folder.status, 0) << folder;
   ASSERT_EQ(folder.files.count("LONGDIRE/EMPTYONE.DIR"), 1u) << folder;
-  const std::string image = work_.Path() + "/joliet.iso";
-  ASSERT_TRUE(image_test::RunTool({"xorriso", "-report_about", "SORRY", "-outdev", image,
-                                   "-rockridge", "off", "-joliet", "on", "-compliance",
-                                   "iso_9660_level=1", "-map", tree_.Path(), "/"}));
-  EXPECT_EQ(RunCatconv(fresh(), {"--drive", "E=" + image, "E"}), folder);
+  EXPECT_EQ(RunCatconv(FreshWithLongDire(), {"--drive", "E=" + Level1Image("off", "on"), "E"}),
+            folder);
 }
 
 // A disc with UDF alone, as writing tools make for a CD-R or a DVD, converts like the folder,
@@ -468,11 +474,7 @@ TEST_F(ImageRuns, AUdfDiscLibudfreadCannotReadIsAUsageErrorThatSaysWhy) {
                               "--udfrev=2.01", image, "20000"})) {
       GTEST_SKIP() << image_test::kNoUdfTools;
     }
-    const Outcome run = RunCatconv(runs_.FreshDirectory(), {"--drive", "E=" + image, "E"});
-    EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.err.rfind("catconv: " + image + ": " + reason, 0), 0u) << run.err;
-    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
-    EXPECT_EQ(run.out, "");
+    ExpectUsageError(image, reason);
   }
 }
 
