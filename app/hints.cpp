@@ -218,13 +218,13 @@ std::optional<std::string> NumberNotRead(const dos::MachineConfig& config,
            ", and only 0 to 71 can be exempt: " + Shown(line->text, config);
   }
   if (letter != 'R') return std::nullopt;
-  if (CountReports(since, "R") != 1) {
-    return "the program stopped at an entry of " + file + " whose number it could not read";
-  }
-  const std::optional<FileLine> line = FirstUnreadableEntry(record.readBytes);
+  const std::optional<FileLine> line =
+      CatalogueLineOfReport(record.readBytes, CountReports(since, "R") - 1);
   if (!line) return std::nullopt;
   return file + ", line " + std::to_string(line->number) +
-         ", has no entry number where the program stopped: " + Shown(line->text, config);
+         ", has an entry number the program cannot read (a digit begins it, and it is at most "
+         "2147483647): " +
+         Shown(line->text, config);
 }
 
 // End-of-file: where the file the program read last ran out.

@@ -68,35 +68,101 @@ std::optional<FileLine> ExemptionLineOfReport(std::string_view bytes, size_t nth
   return std::nullopt;
 }
 
-std::optional<FileLine> FirstUnreadableEntry(std::string_view bytes) {
-  const std::vector<std::string> lines = Lines(bytes);
-  size_t i = 0, at = 0;
-  // Blanks, TABs and line ends before a number; the separators after it, any byte up to 32.
-  auto pass = [&](bool separators) {
-    while (i < lines.size()) {
-      const std::string& line = lines[i];
-      while (at < line.size() &&
-             (separators ? static_cast<unsigned char>(line[at]) <= 32 : IsBlank(line[at])))
-        ++at;
-      if (at < line.size() || i + 1 == lines.size()) return;
-      ++i;
-      at = 0;
+namespace {
+
+// A text file read as the text layer reads it, one look-ahead at a time: a line end (CR, LF or
+// CR LF) looks like a blank, and so does the end; a Ctrl-Z ends the data, and one that directly
+// follows a line end is itself the look-ahead at the end.
+class TextReader {
+ public:
+  explicit TextReader(std::string_view bytes) : bytes_(bytes) { Look(); }
+
+  bool AtEnd() const { return end_; }
+  bool AtLineEnd() const { return lineEnd_; }
+  char Peek() const { return c_; }
+  // False at the end, where the program's advance is the fatal End-of-file.
+  bool Advance() {
+    if (end_) return false;
+    if (lineEnd_) {
+      ++line_;
+      lineStart_ = next_;
     }
-  };
-  while (true) {
-    pass(false);
-    if (i >= lines.size() || at >= lines[i].size()) return std::nullopt;
-    const std::string& line = lines[i];
-    if (line[at] == '+' || line[at] == '-') ++at;
-    if (at >= line.size() || !IsDigit(line[at]) || TooLarge(line, at)) {
-      return FileLine{i + 1, line};
-    }
-    while (at < line.size() && IsDigit(line[at])) ++at;
-    pass(true);
-    // The entry's text is the rest of this line; the next entry begins on the next.
-    ++i;
-    at = 0;
+    afterLineEnd_ = lineEnd_;
+    at_ = next_;
+    Look();
+    return true;
   }
+  FileLine Line() const {
+    const size_t stop = bytes_.find_first_of("\r\n", lineStart_);
+    return {line_, std::string(bytes_.substr(lineStart_, stop - lineStart_))};
+  }
+
+ private:
+  void Look() {
+    lineEnd_ = true;
+    c_ = ' ';
+    if (cut_ || at_ >= bytes_.size()) {
+      end_ = true;
+      return;
+    }
+    const char b = bytes_[at_];
+    if (b == kCtrlZ) {
+      if (afterLineEnd_) {
+        end_ = true;
+        c_ = kCtrlZ;
+      }
+      cut_ = true;  // within a line, a line end first, then the end
+      return;
+    }
+    next_ = at_ + 1;
+    if (b == '\r' && next_ < bytes_.size() && bytes_[next_] == '\n') ++next_;
+    if (b != '\r' && b != '\n') {
+      lineEnd_ = false;
+      c_ = b;
+    }
+  }
+
+  std::string_view bytes_;
+  size_t at_ = 0, next_ = 0;
+  size_t line_ = 1, lineStart_ = 0;
+  char c_ = ' ';
+  bool lineEnd_ = true, end_ = false, cut_ = false;
+  bool afterLineEnd_ = true;  // the start of the file counts as after one
+};
+
+}  // namespace
+
+std::optional<FileLine> CatalogueLineOfReport(std::string_view bytes, size_t nth) {
+  TextReader r(bytes);
+  size_t reports = 0;
+  while (!r.AtEnd()) {
+    // The entry's number: blanks and TABs passed, a sign, digits.
+    while (r.Peek() == ' ' || r.Peek() == '\t') {
+      if (!r.Advance()) return std::nullopt;
+    }
+    if ((r.Peek() == '+' || r.Peek() == '-') && !r.Advance()) return std::nullopt;
+    bool digits = IsDigit(r.Peek());
+    if (!digits) {
+      if (reports++ == nth) return r.Line();
+      if (!r.Advance()) return std::nullopt;  // going on passes the character
+      digits = IsDigit(r.Peek());
+    }
+    for (uint32_t m = 0; digits && IsDigit(r.Peek()); r.Advance()) {
+      const auto d = static_cast<uint32_t>(r.Peek() - '0');
+      if (m > kLargest / 10 || (m == kLargest / 10 && d > kLargest % 10)) {
+        if (reports++ == nth) return r.Line();
+        break;  // going on ends the number there
+      }
+      m = 10 * m + d;
+    }
+    // The separators, then the text to the end of its line and the line end.
+    while (static_cast<unsigned char>(r.Peek()) <= 32) {
+      if (!r.Advance()) return std::nullopt;
+    }
+    while (!r.AtLineEnd()) r.Advance();
+    if (!r.Advance()) return std::nullopt;
+  }
+  return std::nullopt;
 }
 
 FileEnd EndOfFile(std::string_view bytes) {

@@ -18,9 +18,10 @@ struct FileLine {
 // above 2147483647 is an R and, once the user goes on, a V for the digits read so far; one
 // above 71 a V.
 std::optional<FileLine> ExemptionLineOfReport(std::string_view bytes, size_t nth);
-// A catalogue: the line of the first entry whose number cannot be read (no digit where it
-// must start, or above 2147483647), the program's first R about the file.
-std::optional<FileLine> FirstUnreadableEntry(std::string_view bytes);
+// A catalogue: the line of the entry that the `nth` (from 0) R about the file was about, an entry
+// whose number cannot be read (no digit where it must start, or above 2147483647). After each
+// R the program goes on as the user's Y has it go on.
+std::optional<FileLine> CatalogueLineOfReport(std::string_view bytes, size_t nth);
 
 // How a text file ends, for the report End-of-file: its last line, and whether the data ends
 // within it (with no line end and no Ctrl-Z after it).

@@ -91,7 +91,9 @@ const Case kCases[] = {
      " 5 Access denied\r\n  from function: 3C Create\r\nPICTURES.DIR\r\nError D at address "
      "4006C\r\n"},
     {"no digit where an entry's number goes", true, true, "--drive E=col E", true,
-     "catconv: E:A.DIR, line 2, has no entry number where the program stopped: x2  \\B.TXT",
+     "catconv: E:A.DIR, line 2, has an entry number the program cannot read (a digit begins it, "
+     "and it is at most "
+     "2147483647): x2  \\B.TXT",
      "Error R at address 40073\r\n", Collection("1  \\A.TXT\r\nx2  \\B.TXT\r\n")},
     {"an exempt number out of range",
      false,
@@ -129,7 +131,9 @@ const Case kCases[] = {
      " 5 Access denied\r\n  from function: 3C Create\r\nA.DIR\r\nError D at address 4006C\r\n",
      {{"DIR", "A.DIR\r\n"}, {"A.DIR", "1  \\X.TXT\r\n"}}},
     {"a line that would retitle the terminal", true, true, "--drive E=col E", true,
-     "catconv: E:A.DIR, line 2, has no entry number where the program stopped: \\033]0;x\\a",
+     "catconv: E:A.DIR, line 2, has an entry number the program cannot read (a digit begins it, "
+     "and it is at most "
+     "2147483647): \\033]0;x\\a",
      "Error R at address 40073\r\n", Collection("1  \\A.TXT\r\n\x1b]0;x\x07\r\n")},
     {"a good run", true, true, "--drive E=" + kCollection + " E", false, "", ""},
 };

@@ -37,26 +37,34 @@ TEST(StoppingLine, TheExemptNumberEachReportIsAbout) {
   }
 }
 
-TEST(StoppingLine, TheFirstEntryWhoseNumberCannotBeRead) {
+// Each R about a catalogue, also after the user went on past those before it: a character that
+// is no digit is passed, and the number read from what follows; a number too large ends where it
+// became so, and the rest of its line is the entry's text.
+TEST(StoppingLine, TheEntryEachReportAboutACatalogueIsAbout) {
   const std::string longText(100, 'x');
   struct Case {
     std::string bytes;
+    size_t nth;
     size_t line;  // 0: none
     std::string text = "";
   };
   for (const Case& c : {
-           Case{"1  \\A\r\nx2 \\B\r\n", 2, "x2 \\B"},
-           Case{"1\r\n\\A\r\nx\r\n", 3, "x"},  // an entry's text may be on the next line
-           Case{"\r\n\r\n  +x\r\n", 3, "  +x"},
-           Case{"1 \\A\r\n99999999999 \\B\r\n", 2, "99999999999 \\B"},
-           Case{"1 \\A\r\n2147483647 \\B\r\n", 0},
-           Case{"1 \\A\r\n-2 \\B\r\n", 0},
-           Case{"1 \\" + longText + "\r\nx\r\n", 2, "x"},
-           Case{"1 \\A\rx\n", 2, "x"},
-           Case{"1 \\A\r\n\x1ax\r\n", 0},
+           Case{"1  \\A\r\nx2 \\B\r\n", 0, 2, "x2 \\B"},
+           Case{"1\r\n\\A\r\nx\r\n", 0, 3, "x"},  // an entry's text may be on the next line
+           Case{"\r\n\r\n  +x\r\n", 0, 3, "  +x"},
+           Case{"1 \\A\r\n99999999999 \\B\r\n", 0, 2, "99999999999 \\B"},
+           Case{"1 \\A\r\n2147483647 \\B\r\n", 0, 0},
+           Case{"1 \\A\r\n-2 \\B\r\n", 0, 0},
+           Case{"1 \\" + longText + "\r\nx\r\n", 0, 2, "x"},
+           Case{"1 \\A\rx\n", 0, 2, "x"},
+           Case{"x1 \\A\r\ny2 \\B\r\n", 1, 2, "y2 \\B"},
+           Case{"xy \\A\r\nz\r\n", 1, 2, "z"},  // y became the text of an entry 0
+           Case{"99999999999 \\B\r\nz\r\n", 1, 2, "z"},
+           Case{"1 \\A\r\n\r\n\x1a", 0, 3, "\x1a"},  // a Ctrl-Z after an empty line
+           Case{"1 \\A\r\n\x1ax\r\n", 0, 0},
        }) {
-    SCOPED_TRACE(testing::PrintToString(c.bytes));
-    const std::optional<app::FileLine> line = app::FirstUnreadableEntry(c.bytes);
+    SCOPED_TRACE(testing::PrintToString(c.bytes) + " " + std::to_string(c.nth));
+    const std::optional<app::FileLine> line = app::CatalogueLineOfReport(c.bytes, c.nth);
     EXPECT_EQ(line ? line->number : 0, c.line);
     if (line) {
       EXPECT_EQ(line->text, c.text);
