@@ -10,6 +10,7 @@
 #include "tool/catconv.h"
 #include "tool/fast_path/entries.h"
 #include "tool/fast_path/entry_scan.h"
+#include "tool/fast_path/short_copy.h"
 #include "tool/fast_path/whole_lines.h"
 
 namespace tool {
@@ -52,61 +53,108 @@ class LineEnds {
   uint64_t hits_[kBatch];
 };
 
-// Entries whose line lies within the last bytes that may be loaded are left to the buffers:
-// the scan of an entry's start loads sixteen bytes.
-constexpr uint32_t kLoadSlack = 16;
+// The room past a window's data that its loads may reach, and past its lines that its stores
+// may: a text is moved in five sixteen-byte moves whatever its length, the number in one, and
+// what they move past a line is overwritten by the next line or left unused.
+constexpr uint32_t kLoadSlack = 96;
+constexpr uint32_t kStoreSlack = 112;
+
+// An entry's line put at `to`: the number as written, TAB, unless exempt the letter and the
+// colon, the text's first `length` characters (at most 80), CR LF.
+[[gnu::always_inline]] inline uint32_t PutWideLine(uint8_t* to, uint8_t letter,
+                                                   const uint8_t* number, uint32_t numberLength,
+                                                   bool prefixed, const uint8_t* text,
+                                                   uint32_t length) {
+  Move16(to, number);
+  to[numberLength] = kTab;
+  to[numberLength + 1] = letter;
+  to[numberLength + 2] = ':';
+  uint8_t* const o = to + numberLength + (prefixed ? 3 : 1);
+  MoveText(o, text);
+  o[length] = 0x0D;
+  o[length + 1] = 0x0A;
+  return static_cast<uint32_t>(o + length + 2 - to);
+}
+
+// Where an entry that starts with a digit has its text, its number written as the integer
+// reader would read it and WriteInteger write it: one to nine digits, the first no zero unless
+// it is all, then separators. 0 where it is not such an entry, or the text does not start
+// within the line's first sixteen bytes and before `length`.
+[[gnu::always_inline]] inline uint32_t PlainEntryText(const uint8_t* line, uint32_t length,
+                                                      uint32_t& digits) {
+  const ByteClasses c = Classify16(line);
+  digits = static_cast<uint32_t>(std::countr_zero(~c.digit));
+  if (digits - 1u >= kUncheckedDigits || (line[0] == '0' && digits != 1)) return 0;
+  const uint32_t text = digits + static_cast<uint32_t>(std::countr_zero(~(c.separator >> digits)));
+  return text > digits && text < 16 && text < length ? text : 0;
+}
 
 }  // namespace
 
 bool Entries::TakeWindow(const ToolVariables& v, uint8_t letter, RawBlock copy, dos::FarPtr copyAt,
                          const WriteCalls& writes) {
   const textio::DataAhead in = textio::ReadAhead(p, source);
-  if (in.calls == 0) return false;
+  if (in.calls == 0 || in.loadable <= kLoadSlack) return false;
   const textio::RoomBehind out = textio::WriteBehind(p, copy);
-  if (out.calls == 0) return false;
+  if (out.calls == 0 || out.bytes <= kStoreSlack) return false;
   const uint8_t* const d = in.data;
   const uint32_t size = source.BufferSize();
   const uint32_t outSize = copy.BufferSize();
   const uint32_t firstRefill = in.length - in.calls * size;  // where the first refill's bytes go
   const uint32_t inEnd =
       in.length < in.loadable - kLoadSlack ? in.length : in.loadable - kLoadSlack;
-  const uint32_t outEnd = out.calls * outSize;
+  const uint32_t outEnd =
+      out.calls * outSize < out.bytes - kStoreSlack ? out.calls * outSize : out.bytes - kStoreSlack;
   LineEnds ends(d, in.loadable);
   uint8_t* const room = out.room;
   uint32_t put = out.put;
   uint32_t at = 0;  // the CR of the last line end taken
-  // The entries counted, and the last of them whose reading refills and whose line flushes.
+  // The entries counted, and the last of them whose reading refills and whose line flushes;
+  // where the next refill's bytes start and where the next flush comes.
   uint32_t entries = 0, lastRefilling = 0, lastFlushing = 0;
+  uint32_t nextRefill = firstRefill, nextFlush = outSize;
   for (;;) {
     // The line end is CR LF, and the line starts with anything but another LF.
     const uint32_t line = at + 2;
     if (line >= inEnd || d[at + 1] != kLF || d[line] == kLF) break;
     const uint32_t end = ends.From(line);
     if (end >= inEnd || d[end] != kCR) break;
-    EntryStart e;
-    if (!ScanEntryStart(d + line, end - line, e) || !WrittenAsIs(d + line, e)) break;
-    const uint32_t textAt = line + e.text;
-    const uint32_t length = end - textAt < kEntryTextLength ? end - textAt : kEntryTextLength;
-    const uint32_t number = e.digits + e.count - e.numberAt;
-    // Only the numbers 0 to 71 can be exempt.
-    const bool prefixed = e.negative || e.count > 2 || !IsExempt(v, EntryNumber(d + line, e));
-    const uint32_t lineLength = LineLength(number, prefixed, length);
-    if (put + lineLength > outEnd) break;
-    const LineParts parts{0,
-                          prefixed,
-                          d + line + e.numberAt,
-                          static_cast<uint8_t>(number),
-                          d + textAt,
-                          static_cast<uint8_t>(length)};
-    PutLineAt(room + put, letter, parts, number, lineLength);
+    const uint8_t* l = d + line;
+    uint32_t digits, number, textAt;
+    bool prefixed;
+    if (uint32_t text = PlainEntryText(l, end - line, digits); text != 0) {
+      number = digits;
+      textAt = text;
+      // Only the numbers 0 to 71 can be exempt.
+      prefixed =
+          digits > 2 || !IsExempt(v, digits == 1 ? l[0] - '0' : (l[0] - '0') * 10 + (l[1] - '0'));
+    } else {
+      EntryStart e;
+      if (!ScanEntryStart(l, end - line, e) || !WrittenAsIs(l, e)) break;
+      number = e.digits + e.count - e.numberAt;
+      textAt = e.text;
+      prefixed = e.negative || e.count > 2 || !IsExempt(v, EntryNumber(l, e));
+      l += e.numberAt;
+      textAt -= e.numberAt;
+    }
+    const uint32_t textLength = end - (l - d) - textAt;
+    const uint32_t length = textLength < kEntryTextLength ? textLength : kEntryTextLength;
+    if (put + LineLength(number, prefixed, length) > outEnd) break;
+    put += PutWideLine(room + put, letter, l, number, prefixed, l + textAt, length);
     ++entries;
     // Its bytes from the LF to its CR are fetched by its statements, the refills among them;
-    // the bytes of its line written by them, the flushes among them.
-    if (end >= firstRefill &&
-        (at < firstRefill || (end - firstRefill) / size != (at - firstRefill) / size))
+    // the bytes of its line written by them, the flushes among them. A line is shorter than
+    // either buffer.
+    if (end >= nextRefill) {
       lastRefilling = entries;
-    if ((put + lineLength) / outSize != put / outSize) lastFlushing = entries;
-    put += lineLength;
+      nextRefill += size;
+      if (end >= nextRefill) nextRefill += size;
+    }
+    if (put >= nextFlush) {
+      lastFlushing = entries;
+      nextFlush += outSize;
+      if (put >= nextFlush) nextFlush += outSize;
+    }
     at = end;
   }
   if (entries == 0) return false;
