@@ -65,6 +65,7 @@ HostFile::HostFile(int fd, bool owned, const struct stat& st) : fd_(fd), owned_(
     pagesWhole_ = traits.pagesWhole;
     // A file that fits in the read-ahead is read whole when its size is asked (Seek).
     endByReading_ = traits.shortReadIsEnd && static_cast<uint64_t>(st.st_size) < kBufferBytes;
+    shortReadIsEnd_ = traits.shortReadIsEnd;
     identity_ = IdentityOf(st);
     // The host's standard files share their position with whoever started us, so they keep
     // the host's own position instead of one of ours.
@@ -183,6 +184,12 @@ ErrorOr<uint16_t> HostFile::Read(uint8_t* dst, uint16_t count) {
       done = static_cast<uint16_t>(done + n);
       continue;
     }
+    // A read that the read-ahead served in part, the read that filled it having met the end:
+    // it ends there. One that starts at the end asks the host, which may have more by now.
+    if (done > 0 && use_ == Buffer::kReadAhead && readAheadToEnd_ &&
+        pos_ == bufferStart_ + bufferBytes_) {
+      break;
+    }
     uint8_t* into = buffered_ ? buffer_ : dst + done;
     const size_t size = buffered_ ? kBufferBytes : want;
     const ssize_t r = pread(fd_, into, size, static_cast<off_t>(pos_));
@@ -196,6 +203,7 @@ ErrorOr<uint16_t> HostFile::Read(uint8_t* dst, uint16_t count) {
       use_ = Buffer::kReadAhead;
       bufferStart_ = pos_;
       bufferBytes_ = static_cast<size_t>(r);
+      readAheadToEnd_ = shortReadIsEnd_ && bufferBytes_ < kBufferBytes;
     } else {
       pos_ += static_cast<uint64_t>(r);
       done = static_cast<uint16_t>(done + r);
@@ -331,6 +339,7 @@ std::optional<uint64_t> HostFile::SizeByReading() {
   use_ = Buffer::kReadAhead;
   bufferStart_ = 0;
   bufferBytes_ = static_cast<size_t>(r);
+  readAheadToEnd_ = bufferBytes_ < kBufferBytes;
   if (bufferBytes_ == kBufferBytes) return std::nullopt;  // grown since it was opened
   return static_cast<uint64_t>(r);
 }

@@ -110,8 +110,10 @@ class HostFile final : public OpenFile {
   bool terminal_ = false;
   bool buffered_ = false;
   bool written_ = false;
-  bool pagesWhole_ = false;    // the host's blocks are pages or larger
-  bool endByReading_ = false;  // see SizeByReading
+  bool pagesWhole_ = false;      // the host's blocks are pages or larger
+  bool endByReading_ = false;    // see SizeByReading
+  bool shortReadIsEnd_ = false;  // the host's file system says so
+  bool readAheadToEnd_ = false;  // the read-ahead holds the file to its end, as last read
   mutable FileIdentity identity_;
   mutable bool identityPending_ = false;  // see MadeByCreate
 

@@ -119,6 +119,19 @@ TEST_F(BufferingTest, AReadAtTheEndFindsWhatAnotherProgramAdded) {
   });
 }
 
+// A read that the read-ahead serves in part ends where the read that filled it met the end, as
+// the file was then; the next read asks the host again.
+TEST_F(BufferingTest, AReadServedInPartEndsAtTheEndAsLastRead) {
+  dir.Write("LOG", "first");
+  Run([&](support::DosCalls& dos) {
+    const uint16_t h = dos.Open("E:LOG").ax;
+    EXPECT_EQ(dos.Read(h, 3).second, "fir");
+    dir.Write("LOG", "first, then more");
+    EXPECT_EQ(dos.Read(h, 128).second, "st");
+    EXPECT_EQ(dos.Read(h, 128).second, ", then more");
+  });
+}
+
 // Random reads, writes and seeks on a created file against a model of the file; half the reads
 // and writes are of the system's 128 bytes.
 TEST_F(BufferingTest, MixedCallsMatchAModel) {
