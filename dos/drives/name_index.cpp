@@ -11,10 +11,14 @@ NameIndex::NameIndex(const std::vector<std::string>& names, const CodePage& code
     : codePage_(&codePage) {
   size_t bytes = 0;
   for (const std::string& name : names) bytes += name.size();
-  names_.reserve(bytes * 2);
-  entries_.reserve(names.size());
-  Rebuild(names.size() * 2);
+  Reserve(names.size(), bytes * 2);
   for (const std::string& name : names) Insert(name);
+}
+
+void NameIndex::Reserve(size_t names, size_t bytes) {
+  if ((used_ + names) * 2 > slots_.size()) Rebuild((live_ + names) * 2);
+  names_.reserve(names_.size() + bytes);
+  entries_.reserve(entries_.size() + names);
 }
 
 template <typename Seen>
@@ -54,7 +58,7 @@ void NameIndex::Rebuild(size_t slots) {
     const std::string_view folded = FoldedOf(e);
     e.at = static_cast<uint32_t>(names.size());
     names.append(name);
-    names.append(folded);
+    if (!e.foldedIsName) names.append(folded);
     entries.push_back(e);
     size_t i = e.hash & (size - 1);
     while (table[i] != kFree) i = (i + 1) & (size - 1);
@@ -80,10 +84,12 @@ void NameIndex::Insert(std::string_view name, uint32_t tag) {
   // At most half the slots in use, counting the erased, so that every search ends soon.
   if ((used_ + 1) * 2 > slots_.size()) Rebuild((live_ + 1) * 4);
   const uint32_t hash = FoldedHash(key->folded);
+  const bool foldedIsName = key->folded == name;
   entries_.push_back({static_cast<uint32_t>(names_.size()), static_cast<uint16_t>(name.size()),
-                      static_cast<uint16_t>(key->folded.size()), hash, tag, key->bytes});
+                      static_cast<uint16_t>(key->folded.size()), hash, tag, key->bytes,
+                      foldedIsName});
   names_.append(name);
-  names_.append(key->folded);
+  if (!foldedIsName) names_.append(key->folded);
   const size_t mask = slots_.size() - 1;
   size_t i = hash & mask;
   while (slots_[i] != kFree) i = (i + 1) & mask;

@@ -9,7 +9,8 @@
 // name with no DOS name is not indexed.
 //
 // A directory of many thousand entries is indexed, so the index is kept small and flat: the
-// names and their folded forms lie one after the other in one string, and an open-addressed
+// names and their folded forms lie one after the other in one string (a folded form that is the
+// name itself once), and an open-addressed
 // table of 32-bit slots finds them; a name erased leaves its bytes until the table is built
 // anew.
 #include <cstdint>
@@ -27,6 +28,9 @@ class NameIndex {
   explicit NameIndex(const std::vector<std::string>& names,
                      const CodePage& codePage = CodePage::Default());
 
+  // Room for `names` names that take `bytes` bytes in all with their folded forms (those that
+  // differ), so that an index of a known listing is laid out once.
+  void Reserve(size_t names, size_t bytes);
   // An entry of that name (and tag) now exists; nothing changes when it was known.
   void Insert(std::string_view name, uint32_t tag = 0);
   // Every entry of that name is gone.
@@ -40,18 +44,19 @@ class NameIndex {
 
  private:
   struct Entry {
-    uint32_t at;  // in names_: the name, then its folded form
+    uint32_t at;  // in names_: the name, then its folded form unless that is the name
     uint16_t length;
     uint16_t foldedLength;
     uint32_t hash;  // of the folded form
     uint32_t tag;
-    bool bytes;  // read by its bytes (name_match.h)
+    bool bytes;         // read by its bytes (name_match.h)
+    bool foldedIsName;  // its folded form is its name, kept once
   };
   static constexpr uint32_t kFree = 0;      // a slot never used
   static constexpr uint32_t kErased = ~0u;  // a slot whose entry was erased
   std::string_view NameOf(const Entry& e) const { return {names_.data() + e.at, e.length}; }
   std::string_view FoldedOf(const Entry& e) const {
-    return {names_.data() + e.at + e.length, e.foldedLength};
+    return {names_.data() + e.at + (e.foldedIsName ? 0 : e.length), e.foldedLength};
   }
   // Calls `seen` with the slot of every entry of that folded form, read as text or by bytes.
   template <typename Seen>

@@ -30,9 +30,21 @@ bool StartLibrary(std::string& reason) {
   return started >= 0;
 }
 
-std::shared_ptr<iso_file_source> Hold(IsoFileSource* source) {
-  return std::shared_ptr<iso_file_source>(source, iso_file_source_unref);
+IsoSource Hold(IsoFileSource* source) {
+  return IsoSource::Adopt(source);
 }
+
+}  // namespace
+
+IsoSource::IsoSource(const IsoSource& other) : source_(other.source_) {
+  if (source_ != nullptr) iso_file_source_ref(source_);
+}
+
+IsoSource::~IsoSource() {
+  if (source_ != nullptr) iso_file_source_unref(source_);
+}
+
+namespace {
 
 int NothingToDo(IsoDataSource*) {
   return ISO_SUCCESS;
@@ -119,8 +131,7 @@ int IsoFileSystem::ReadBlock(IsoDataSource* source, uint32_t lba, uint8_t* buffe
   return ISO_SUCCESS;
 }
 
-std::shared_ptr<iso_file_source> IsoFileSystem::DirectorySource(Tree& tree,
-                                                                const std::string& path) {
+IsoSource IsoFileSystem::DirectorySource(Tree& tree, const std::string& path) {
   if (path == RootPath()) {
     IsoFileSource* root = nullptr;
     if (tree.fs->get_root(tree.fs, &root) < 0) return nullptr;
@@ -162,12 +173,12 @@ ErrorOr<const IsoDirectory*> IsoFileSystem::List(Tree& tree, const std::string& 
   auto found = tree.directories.find(path);
   if (found != tree.directories.end()) return &found->second;
   if (tree.unreadable.count(path) != 0) return DosError::kReadFault;
-  std::shared_ptr<iso_file_source> directory = DirectorySource(tree, path);
+  IsoSource directory = DirectorySource(tree, path);
   // The library reads all of a directory's records when it opens it, and refuses the
   // directory when it cannot read them or does not take one of them.
   listing_ = true;
   listedSector_ = -1;
-  const int opened = directory == nullptr ? ISO_FILE_ERROR : iso_file_source_open(directory.get());
+  const int opened = !directory ? ISO_FILE_ERROR : iso_file_source_open(directory.get());
   listing_ = false;
   if (opened < 0) {
     if (&tree == &read_ && path == RootPath()) rootRefusal_ = iso_error_to_msg(opened);
@@ -175,13 +186,19 @@ ErrorOr<const IsoDirectory*> IsoFileSystem::List(Tree& tree, const std::string& 
     return DosError::kReadFault;
   }
   const int64_t firstSector = listedSector_;
-  std::vector<IsoEntry> entries;
+  // The children first, then their entries in a vector of their number: a vector of entries
+  // grown one at a time would hold twice as much at its last step.
+  std::vector<IsoFileSource*> children;
   IsoFileSource* child = nullptr;
-  while (iso_file_source_readdir(directory.get(), &child) == 1) {
-    std::shared_ptr<iso_file_source> held = Hold(child);
+  while (iso_file_source_readdir(directory.get(), &child) == 1) children.push_back(child);
+  IsoDirectory listed{{}, NameIndex(*codePage_), firstSector};
+  listed.entries.reserve(children.size());
+  size_t nameBytes = 0;
+  for (IsoFileSource* const source : children) {
+    IsoSource held = Hold(source);
     struct stat st {};
-    char* name = iso_file_source_get_name(child);
-    if (name == nullptr || iso_file_source_lstat(child, &st) < 0) {
+    char* name = iso_file_source_get_name(source);
+    if (name == nullptr || iso_file_source_lstat(source, &st) < 0) {
       std::free(name);
       continue;
     }
@@ -199,10 +216,12 @@ ErrorOr<const IsoDirectory*> IsoFileSystem::List(Tree& tree, const std::string& 
     // DOS counts a file's bytes in 32 bits: a larger file is read as far as that reaches.
     entry.size = static_cast<uint32_t>(std::min<off_t>(st.st_size, UINT32_MAX));
     entry.source = std::move(held);
-    entries.push_back(std::move(entry));
+    nameBytes += entry.name.size();
+    listed.entries.push_back(std::move(entry));
   }
+  children = {};
   iso_file_source_close(directory.get());
-  IsoDirectory listed{std::move(entries), NameIndex(*codePage_), firstSector};
+  listed.names.Reserve(listed.entries.size(), nameBytes);
   for (uint32_t i = 0; i < listed.entries.size(); ++i)
     listed.names.Insert(listed.entries[i].name, i);
   return &tree.directories.emplace(path, std::move(listed)).first->second;

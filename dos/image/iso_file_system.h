@@ -13,6 +13,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "dos/drives/name_index.h"
@@ -28,13 +29,39 @@ struct iso_data_source;
 
 namespace dos {
 
+// A hold on one of the library's file sources, by the library's own count: a listing of twenty
+// thousand entries holds as many.
+class IsoSource {
+ public:
+  IsoSource() = default;
+  IsoSource(std::nullptr_t) {}
+  // Takes over the hold that the library handed out with `source`.
+  static IsoSource Adopt(iso_file_source* source) {
+    IsoSource held;
+    held.source_ = source;
+    return held;
+  }
+  IsoSource(const IsoSource& other);
+  IsoSource(IsoSource&& other) noexcept : source_(other.source_) { other.source_ = nullptr; }
+  IsoSource& operator=(IsoSource other) noexcept {
+    std::swap(source_, other.source_);
+    return *this;
+  }
+  ~IsoSource();
+  iso_file_source* get() const { return source_; }
+  explicit operator bool() const { return source_ != nullptr; }
+
+ private:
+  iso_file_source* source_ = nullptr;
+};
+
 // One entry of a directory of the image; its name as the library gives it but for a trailing
 // full stop.
 struct IsoEntry : DiscEntry {
   uint32_t size = 0;  // bytes
   // The library's handle on the entry, which it reads the entry through; held while the
   // listing is.
-  std::shared_ptr<iso_file_source> source;
+  IsoSource source;
 };
 
 // A directory of the image as listed once: its entries, and their names indexed, each tagged
@@ -74,7 +101,7 @@ class IsoFileReader : public DiscFileReader {
 
  private:
   std::shared_ptr<IsoFileSystem> fileSystem_;
-  std::shared_ptr<iso_file_source> source_;
+  IsoSource source_;
   uint32_t size_;
   IsoOpenFile* open_;  // the file system's entry for source_, which stays where it is
 };
@@ -129,7 +156,7 @@ class IsoFileSystem : public std::enable_shared_from_this<IsoFileSystem> {
   // The library's reading of the tree it prefers, or of the plain one; the code it fails with.
   int ReadTree(bool plain, iso_filesystem** fs);
   ErrorOr<const IsoDirectory*> List(Tree& tree, const std::string& path);
-  std::shared_ptr<iso_file_source> DirectorySource(Tree& tree, const std::string& path);
+  IsoSource DirectorySource(Tree& tree, const std::string& path);
 
   SectorCache sectors_;
   const CodePage* codePage_ = &CodePage::Default();
