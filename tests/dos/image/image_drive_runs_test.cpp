@@ -450,6 +450,20 @@ TEST_F(ImageRuns, AUdfDiscConvertsLikeTheFolder) {
     EXPECT_EQ(runs_.Run(work_.Path() + "/udf" + revisions[i] + ".img", &trace), folder);
     EXPECT_TRUE(trace == folderTrace) << trace;
   }
+  // The medium gives the library its sectors, whatever holds them: the disc's first 400 sectors,
+  // which hold all it has, as an image, a BIN/CUE dump, raw sectors alone and in a .zip.
+  const std::string w = work_.Path();
+  image_test::WriteHostFile(w + "/udf.iso",
+                            image_test::ReadHostFile(w + "/udf2.01.img").substr(0, 400 * 2048));
+  ASSERT_TRUE(image_test::MakeMedia({"cue", w + "/udf.iso", w + "/udf.cue", "1"}));
+  ASSERT_TRUE(image_test::MakeMedia({"raw", w + "/udf.iso", w + "/raw.bin", "1"}));
+  ASSERT_TRUE(image_test::RunTool({"zip", "-q", "-j", w + "/udf.zip", w + "/udf.iso"}));
+  for (const char* medium : {"udf.iso", "udf.cue", "raw.bin", "udf.zip"}) {
+    SCOPED_TRACE(medium);
+    std::string trace;
+    EXPECT_EQ(runs_.Run(w + "/" + medium, &trace), folder);
+    EXPECT_TRUE(trace == folderTrace) << trace;
+  }
 }
 
 // libudfread reads discs recorded whole; a disc written in packets is a usage error that says
