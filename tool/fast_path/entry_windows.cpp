@@ -113,34 +113,47 @@ bool Entries::TakeWindow(const ToolVariables& v, uint8_t letter, RawBlock copy, 
   // where the next refill's bytes start and where the next flush comes.
   uint32_t entries = 0, lastRefilling = 0, lastFlushing = 0;
   uint32_t nextRefill = firstRefill, nextFlush = outSize;
+  uint8_t made[16];
   for (;;) {
     // The line end is CR LF, and the line starts with anything but another LF.
     const uint32_t line = at + 2;
     if (line >= inEnd || d[at + 1] != kLF || d[line] == kLF) break;
     const uint32_t end = ends.From(line);
     if (end >= inEnd || d[end] != kCR) break;
-    const uint8_t* l = d + line;
-    uint32_t digits, number, textAt;
+    const uint8_t* const l = d + line;
+    // The number as it goes into the line, its length, and the text.
+    const uint8_t* written = l;
+    const uint8_t* text;
+    uint32_t digits, number;
     bool prefixed;
-    if (uint32_t text = PlainEntryText(l, end - line, digits); text != 0) {
+    if (const uint32_t textAt = PlainEntryText(l, end - line, digits); textAt != 0) {
       number = digits;
-      textAt = text;
+      text = l + textAt;
       // Only the numbers 0 to 71 can be exempt.
       prefixed =
           digits > 2 || !IsExempt(v, digits == 1 ? l[0] - '0' : (l[0] - '0') * 10 + (l[1] - '0'));
     } else {
       EntryStart e;
-      if (!ScanEntryStart(l, end - line, e) || !WrittenAsIs(l, e)) break;
-      number = e.digits + e.count - e.numberAt;
-      textAt = e.text;
-      prefixed = e.negative || e.count > 2 || !IsExempt(v, EntryNumber(l, e));
-      l += e.numberAt;
-      textAt -= e.numberAt;
+      if (!ScanEntryStart(l, end - line, e)) break;
+      text = l + e.text;
+      if (WrittenAsIs(l, e)) {
+        number = e.digits + e.count - e.numberAt;
+        written = l + e.numberAt;
+        prefixed = e.negative || e.count > 2 || !IsExempt(v, EntryNumber(l, e));
+      } else {
+        // A plus, leading zeros or -0: the number as WriteInteger writes its value.
+        const int32_t n = EntryNumber(l, e);
+        number = (n < 0 ? 1u : 0u) + DigitCount(Magnitude(n));
+        made[0] = '-';
+        DigitsBefore(Magnitude(n), made + number);
+        written = made;
+        prefixed = !IsExempt(v, n);
+      }
     }
-    const uint32_t textLength = end - (l - d) - textAt;
+    const uint32_t textLength = static_cast<uint32_t>(d + end - text);
     const uint32_t length = textLength < kEntryTextLength ? textLength : kEntryTextLength;
     if (put + LineLength(number, prefixed, length) > outEnd) break;
-    put += PutWideLine(room + put, letter, l, number, prefixed, l + textAt, length);
+    put += PutWideLine(room + put, letter, written, number, prefixed, text, length);
     ++entries;
     // Its bytes from the LF to its CR are fetched by its statements, the refills among them;
     // the bytes of its line written by them, the flushes among them. A line is shorter than
