@@ -57,6 +57,8 @@ class LineEnds {
 // may: a text is moved in five sixteen-byte moves whatever its length, the number in one, and
 // what they move past a line is overwritten by the next line or left unused.
 constexpr uint32_t kLoadSlack = 96;
+// The entries whose places are kept for the order of a window's calls.
+constexpr uint32_t kKept = 64;
 constexpr uint32_t kStoreSlack = 112;
 
 // An entry's line put at `to`: the number as written, TAB, unless exempt the letter and the
@@ -100,6 +102,8 @@ bool Entries::TakeWindow(const ToolVariables& v, uint8_t letter, RawBlock copy, 
   const uint8_t* const d = in.data;
   const uint32_t size = source.BufferSize();
   const uint32_t outSize = copy.BufferSize();
+  // An entry takes five bytes at the least, so that a buffer's length holds fewer than kKept.
+  if (size > kKept * 4 || outSize > kKept * 4) return false;
   const uint32_t firstRefill = in.length - in.calls * size;  // where the first refill's bytes go
   const uint32_t inEnd =
       in.length < in.loadable - kLoadSlack ? in.length : in.loadable - kLoadSlack;
@@ -109,10 +113,10 @@ bool Entries::TakeWindow(const ToolVariables& v, uint8_t letter, RawBlock copy, 
   uint8_t* const room = out.room;
   uint32_t put = out.put;
   uint32_t at = 0;  // the CR of the last line end taken
-  // The entries counted, and the last of them whose reading refills and whose line flushes;
-  // where the next refill's bytes start and where the next flush comes.
-  uint32_t entries = 0, lastRefilling = 0, lastFlushing = 0;
-  uint32_t nextRefill = firstRefill, nextFlush = outSize;
+  // The last entries' line ends and the ends of their lines in the room, for the order of the
+  // last refill and the last flush: both lie within a buffer's length of the window's end.
+  uint32_t endsKept[kKept], putsKept[kKept];
+  uint32_t entries = 0;
   uint8_t made[16];
   for (;;) {
     // The line end is CR LF, and the line starts with anything but another LF.
@@ -154,20 +158,9 @@ bool Entries::TakeWindow(const ToolVariables& v, uint8_t letter, RawBlock copy, 
     const uint32_t length = textLength < kEntryTextLength ? textLength : kEntryTextLength;
     if (put + LineLength(number, prefixed, length) > outEnd) break;
     put += PutWideLine(room + put, letter, written, number, prefixed, text, length);
+    endsKept[entries % kKept] = end;
+    putsKept[entries % kKept] = put;
     ++entries;
-    // Its bytes from the LF to its CR are fetched by its statements, the refills among them;
-    // the bytes of its line written by them, the flushes among them. A line is shorter than
-    // either buffer.
-    if (end >= nextRefill) {
-      lastRefilling = entries;
-      nextRefill += size;
-      if (end >= nextRefill) nextRefill += size;
-    }
-    if (put >= nextFlush) {
-      lastFlushing = entries;
-      nextFlush += outSize;
-      if (put >= nextFlush) nextFlush += outSize;
-    }
     at = end;
   }
   if (entries == 0) return false;
@@ -181,7 +174,20 @@ bool Entries::TakeWindow(const ToolVariables& v, uint8_t letter, RawBlock copy, 
     const textio::states::At written = textio::TakeFlushes(p, copy, out, put);
     LeaveLineWritten(p, copy, copyAt, written.cursor, written.remaining);
   };
-  if (lastFlushing >= lastRefilling) {
+  // An entry's statements fetch its bytes from the LF before it to its CR, the refills among
+  // them, and then write its line, the flushes among them: the last refill's entry is the first
+  // of those kept whose CR is at or past the last refill's first byte, the last flush's the first
+  // whose line reaches the last flush's end.
+  const uint32_t refilled = refills == 0 ? 0 : firstRefill + (refills - 1u) * size;
+  const uint32_t flushed = put / outSize * outSize;
+  uint32_t refilling = 0, flushing = 0;  // counted back from the last entry, 0: none
+  const uint32_t kept = entries < kKept ? entries : kKept;
+  for (uint32_t back = 1; back <= kept; ++back) {
+    const uint32_t k = (entries - back) % kKept;
+    if (refills != 0 && endsKept[k] >= refilled) refilling = back;
+    if (flushed != 0 && putsKept[k] >= flushed) flushing = back;
+  }
+  if (flushing <= refilling || refilling == 0) {
     takeRefills();
     takeFlushes();
   } else {
