@@ -4,6 +4,7 @@
 // stop signal as every other call is, with what was written kept.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -78,6 +79,10 @@ TEST(BlockingHostCalls, AFifoNamedLikeACopyIsNoFileToCreate) {
   int queued = -1;
   EXPECT_EQ(ioctl(reader, FIONREAD, &queued), 0);
   EXPECT_EQ(queued, 0) << "bytes went into the FIFO";
+  // A reader that opened before any writer sees a hang-up once one has come and gone: the run
+  // never opened the FIFO at all.
+  pollfd seen{reader, POLLIN, 0};
+  EXPECT_EQ(poll(&seen, 1, 0), 0) << "the run opened the FIFO, events " << seen.revents;
   close(reader);
   EXPECT_EQ(r.status, 255) << r.err;
   ParseResult p = ParseReports(r.err);
