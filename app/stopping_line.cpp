@@ -4,11 +4,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "textio/numbers.h"
+
 namespace app {
 namespace {
 
 constexpr char kCtrlZ = 0x1A;
-constexpr uint32_t kLargest = 2147483647;
 
 bool IsDigit(char c) {
   return c >= '0' && c <= '9';
@@ -28,22 +29,14 @@ std::vector<std::string> Lines(std::string_view bytes) {
   return lines;
 }
 
-// Whether the run of digits at `at` is above the largest number the reader takes, as it tells:
-// digit by digit, before it multiplies.
-bool TooLarge(std::string_view line, size_t at) {
+// The run of digits at `at` as the reader takes it; none where it is above the largest number.
+std::optional<uint32_t> NumberAt(std::string_view line, size_t at) {
   uint32_t m = 0;
   for (; at < line.size() && IsDigit(line[at]); ++at) {
-    const auto d = static_cast<uint32_t>(line[at] - '0');
-    if (m > kLargest / 10 || (m == kLargest / 10 && d > kLargest % 10)) return true;
+    const auto d = static_cast<uint8_t>(line[at] - '0');
+    if (textio::DigitOverflows(m, d)) return std::nullopt;
     m = 10 * m + d;
   }
-  return false;
-}
-
-uint64_t ValueAt(std::string_view line, size_t at) {
-  uint64_t m = 0;
-  for (; at < line.size() && IsDigit(line[at]) && m <= kLargest; ++at)
-    m = 10 * m + (line[at] - '0');
   return m;
 }
 
@@ -61,7 +54,8 @@ std::optional<FileLine> ExemptionLineOfReport(std::string_view bytes, size_t nth
     size_t at = 0;
     while (at < line.size() && !IsDigit(line[at])) ++at;
     if (at == line.size()) continue;
-    const size_t here = TooLarge(line, at) ? 2 : ValueAt(line, at) > 71 ? 1 : 0;
+    const std::optional<uint32_t> number = NumberAt(line, at);
+    const size_t here = !number ? 2 : *number > 71 ? 1 : 0;
     if (nth < reports + here) return FileLine{i + 1, line};
     reports += here;
   }
@@ -148,8 +142,8 @@ std::optional<FileLine> CatalogueLineOfReport(std::string_view bytes, size_t nth
       digits = IsDigit(r.Peek());
     }
     for (uint32_t m = 0; digits && IsDigit(r.Peek()); r.Advance()) {
-      const auto d = static_cast<uint32_t>(r.Peek() - '0');
-      if (m > kLargest / 10 || (m == kLargest / 10 && d > kLargest % 10)) {
+      const auto d = static_cast<uint8_t>(r.Peek() - '0');
+      if (textio::DigitOverflows(m, d)) {
         if (reports++ == nth) return r.Line();
         break;  // going on ends the number there
       }

@@ -12,10 +12,6 @@ namespace {
 constexpr uint8_t kTab = 9;
 constexpr uint8_t kLongestText = 11;  // -2147483648
 
-// The largest magnitude that ten times plus a digit up to 7 still keeps within 2147483647.
-constexpr uint32_t kLastSafeMagnitude = 214748364;
-constexpr uint8_t kLargestLastDigit = 7;
-
 bool IsDigit(uint8_t c) {
   return c >= '0' && c <= '9';
 }
@@ -56,9 +52,7 @@ void SplitGroup(uint16_t group, uint8_t* digits) {
 uint32_t TakeDigits(rt::Program& p, uint8_t c, uint32_t magnitude) {
   while (IsDigit(c)) {
     uint8_t d = static_cast<uint8_t>(c - '0');
-    // The test comes before the multiplication, so the magnitude never overflows.
-    if (magnitude > kLastSafeMagnitude ||
-        (magnitude == kLastSafeMagnitude && d > kLargestLastDigit)) {
+    if (DigitOverflows(magnitude, d)) {
       rt::RunError(p, 'R', true);  // after Y the digit that did not fit stays unread
       break;
     }

@@ -22,6 +22,7 @@ TEST(StoppingLine, TheExemptNumberEachReportIsAbout) {
            Case{"99999999999\r\n80\r\n", 1, 1},
            Case{"99999999999\r\n80\r\n", 2, 2},
            Case{"2147483647\r\n", 0, 1},  // the largest number is read, and is out of range
+           Case{"2147483647\r\n80\r\n", 1, 2},
            Case{"a\rb72\n", 0, 2},
            Case{"-80\r\n", 0, 1},
            Case{"0000000072\r\n", 0, 1},
