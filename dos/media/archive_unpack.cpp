@@ -32,23 +32,29 @@ namespace {
 
 // libarchive is loaded when the first archive is met rather than linked: with libxml2 and ICU,
 // which it brings along, it would cost every run some 4 MB and a few milliseconds at its start.
-#define CATCONV_LIBARCHIVE_FUNCTIONS(F)                                             \
-  F(archive_entry_filetype)                                                         \
-  F(archive_entry_pathname)                                                         \
-  F(archive_entry_size)                                                             \
-  F(archive_entry_size_is_set)                                                      \
-  F(archive_error_string)                                                           \
-  F(archive_read_data)                                                              \
-  F(archive_read_free)                                                              \
-  F(archive_read_new)                                                               \
-  F(archive_read_next_header)                                                       \
-  F(archive_read_open1)                                                             \
-  F(archive_read_set_callback_data)                                                 \
-  F(archive_read_set_read_callback) F(archive_read_set_seek_callback)               \
-      F(archive_read_set_skip_callback) F(archive_read_support_filter_all)          \
-          F(archive_read_support_format_7zip) F(archive_read_support_format_raw)    \
-              F(archive_read_support_format_tar) F(archive_read_support_format_zip) \
-                  F(archive_set_error)
+// clang-format off
+#define CATCONV_LIBARCHIVE_FUNCTIONS(F) \
+  F(archive_entry_filetype) \
+  F(archive_entry_pathname) \
+  F(archive_entry_size) \
+  F(archive_entry_size_is_set) \
+  F(archive_error_string) \
+  F(archive_read_data) \
+  F(archive_read_free) \
+  F(archive_read_new) \
+  F(archive_read_next_header) \
+  F(archive_read_open1) \
+  F(archive_read_set_callback_data) \
+  F(archive_read_set_read_callback) \
+  F(archive_read_set_seek_callback) \
+  F(archive_read_set_skip_callback) \
+  F(archive_read_support_filter_all) \
+  F(archive_read_support_format_7zip) \
+  F(archive_read_support_format_raw) \
+  F(archive_read_support_format_tar) \
+  F(archive_read_support_format_zip) \
+  F(archive_set_error)
+// clang-format on
 
 constexpr const char* kLibarchive = CATCONV_LIBARCHIVE_SONAME;
 
@@ -389,6 +395,12 @@ int Walk::Read(const std::string& what, uint64_t keep) {
   return fd;
 }
 
+// How much of the image `entry` is unpacked: a Nero image whole, since its footer lies past
+// its tracks; any other to the end of its volume.
+uint64_t ImageKept(const std::string& entry) {
+  return IsMediumOf(entry, {MediumKind::kNero}) ? Walk::kAll : Walk::kImageEnd;
+}
+
 // A compressed file's one entry is named as gunzip or unxz names what it writes: the file's
 // name without its last extension (a name in the gzip header is not always there).
 std::string RawEntryName(const std::string& name) {
@@ -453,8 +465,7 @@ UnpackedImage Unpack(int fd, const std::string& name, const std::string& stored,
     if (!walk.Next()) throw std::invalid_argument(name + ": holds no disc image");
     image.entry = member.empty() ? RawEntryName(stored) : member;
     image.name = name + ": " + image.entry;
-    image.fd = walk.Read(
-        image.entry, IsMediumOf(image.entry, {MediumKind::kNero}) ? Walk::kAll : Walk::kImageEnd);
+    image.fd = walk.Read(image.entry, ImageKept(image.entry));
     walk.ExpectEnd();
     return Finish(std::move(image), name, openSheet, depth);
   }
@@ -547,8 +558,7 @@ UnpackedImage Unpack(int fd, const std::string& name, const std::string& stored,
       m->fd = walk.Read(path, Walk::kAll);
     } else if (!image.sheet && !found && path == chosen) {
       found = true;
-      image.fd =
-          walk.Read(path, IsMediumOf(path, {MediumKind::kNero}) ? Walk::kAll : Walk::kImageEnd);
+      image.fd = walk.Read(path, ImageKept(path));
     } else {
       walk.Read(path, 0);
     }

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "dos/message_text.h"
+
 namespace dos {
 namespace {
 
@@ -45,7 +47,7 @@ ssize_t GzipStream::Read(uint8_t* out, size_t size) {
     if (z_.avail_in == 0) {
       const ssize_t got = pread(fd_, in_.data(), in_.size(), static_cast<off_t>(at_));
       if (got < 0 && errno == EINTR) continue;
-      if (got < 0) return Fail(std::strerror(errno));
+      if (got < 0) return Fail(HostReason(errno));
       if (got == 0) {
         if (!betweenMembers_) return Fail("cut short");
         ended_ = true;

@@ -28,6 +28,13 @@ std::unique_ptr<Medium> OpenImageFile(int fd, const std::string& name) {
   return std::make_unique<SectorFileMedium>(fd, name);
 }
 
+// A descriptor of the medium's own of a file unpacked, which the unpacking closes when done.
+int OwnDescriptor(int fd, const std::string& name) {
+  const int own = dup(fd);
+  if (own < 0) throw std::invalid_argument(name + ": " + HostReason(errno));
+  return own;
+}
+
 // The medium of a sheet unpacked from an archive, its files among the archive's.
 std::unique_ptr<Medium> OpenArchivedSheet(const SheetSource& sheet) {
   if (IsMediumOf(sheet.entry, {MediumKind::kCueSheet})) return OpenCueSheet(sheet);
@@ -36,9 +43,7 @@ std::unique_ptr<Medium> OpenArchivedSheet(const SheetSource& sheet) {
   const int fd = sheet.members->Find(sheet.entry, image);
   if (fd < 0)
     throw std::invalid_argument(sheet.path + ": its image " + image + " is not in the archive");
-  const int own = dup(fd);
-  if (own < 0) throw std::invalid_argument(sheet.path + ": " + HostReason(errno));
-  return OpenImageFile(own, sheet.path);
+  return OpenImageFile(OwnDescriptor(fd, sheet.path), sheet.path);
 }
 
 // The medium of the one image in the archive at hostPath, or of its entry `member`. Each
@@ -46,7 +51,7 @@ std::unique_ptr<Medium> OpenArchivedSheet(const SheetSource& sheet) {
 std::unique_ptr<Medium> OpenArchived(const std::string& hostPath, const std::string& member) {
   const UnpackedImage image = UnpackImage(
       hostPath, [](const SheetSource& sheet) { OpenArchivedSheet(sheet); }, member);
-  if (!image.sheet) return OpenImageFile(dup(image.fd), image.name);
+  if (!image.sheet) return OpenImageFile(OwnDescriptor(image.fd, image.name), image.name);
   SheetSource sheet(image.name);
   sheet.entry = image.entry;
   sheet.fd = image.fd;
