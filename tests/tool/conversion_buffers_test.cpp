@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -297,14 +298,15 @@ namespace {
 // `uncommon` (none for 0) that is not common.
 std::string CommonCatalogue(uint32_t seed, size_t bytes, uint32_t uncommon = 40) {
   static const char* const kUncommon[] = {
-      "-42 \\NEGATIVE\r\n", "+7 \\PLUS\r\n",  "007 \\ZEROS\r\n", "12 \\LF\n",
-      "12 \\CR\r",          "12 \\LFS\r\n\n", " 12 \\BLANK\r\n", "1234567890 \\LONG\r\n"};
+      "-42 \\NEGATIVE\r\n",  "+7 \\PLUS\r\n",   "007 \\ZEROS\r\n",   "12 \\LF\n",
+      "12 \\CR\r",           "12 \\LFS\r\n\n",  " 12 \\BLANK\r\n",   "1234567890 \\LONG\r\n",
+      "-0 \\MINUS ZERO\r\n", "05 \\EXEMPT\r\n", "+0 \\PLUS ZERO\r\n"};
   static const char* const kSeparators[] = {" ", "\t", "  ", " \t"};
   Seeded r{seed};
   std::string c;
   while (c.size() < bytes) {
     if (uncommon != 0 && r.Next(uncommon) == 0) {
-      c += kUncommon[r.Next(8)];
+      c += kUncommon[r.Next(std::size(kUncommon))];
       continue;
     }
     const uint32_t n = r.Next(10) == 0 ? r.Next(72) : r.Next(100000);
