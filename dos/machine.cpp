@@ -292,24 +292,26 @@ namespace {
 
 // The host file behind `handle` whose calls of function `ah` nothing observes one by one, and
 // how many of `count` bytes it may take on the counts' side; nullptr where none.
-HostFile* UnobservedFile(MachineState& s, uint16_t ax, uint16_t handle, uint16_t count,
-                         unsigned& most) {
+// The handle whose calls of function `ah` nothing observes one by one, and how many of `count`
+// bytes it may make on the counts' side; nullptr where none. Its reads come from any file that
+// holds bytes ahead, its writes go to a host file's write-behind.
+const Handle* UnobservedHandle(MachineState& s, uint16_t ax, uint16_t handle, uint16_t count,
+                               unsigned& most) {
   // The record of calls keeps the bytes of each read.
   if (s.trace.On() || s.config.recordCalls || stop_signals::Recorded() != 0 ||
       handle >= HandleTable::kHandles || count == 0) {
     return nullptr;
   }
   const Handle& h = s.handles->Slot(handle);
-  HostFile* f = h.inlineReads;
   const uint8_t ah = static_cast<uint8_t>(ax >> 8);
-  if (f == nullptr || (ah == 0x40 && !h.writing)) return nullptr;
+  if (!h.file || (ah == 0x40 && (h.inlineReads == nullptr || !h.writing))) return nullptr;
   if (ah == 0x40 && h.counted) {
     const DriveSlot* slot = s.DriveFor(h.drive);
     if (slot == nullptr || !slot->freeBytes) return nullptr;
     most = static_cast<unsigned>(std::min<uint64_t>(most, *slot->freeBytes / count));
   }
   if (!s.failures.Empty()) most = s.failures.CallsBeforeTurn(ah, static_cast<uint8_t>(ax), most);
-  return f;
+  return &h;
 }
 
 // The calls counted against the --fail rules.
@@ -323,27 +325,28 @@ void Counted(MachineState& s, uint16_t ax, uint32_t calls) {
 Machine::ReadRun Machine::ReadsAhead(uint16_t ax, uint16_t handle, uint16_t count) {
   MachineState& s = *state_;
   unsigned most = ~0u;
-  HostFile* f = (ax >> 8) == 0x3F ? UnobservedFile(s, ax, handle, count, most) : nullptr;
-  if (f == nullptr) return {};
-  return {f->ReadWindow(), std::min<uint32_t>(most, f->Readable() / count), f->Readable(),
-          f->ReadBehind()};
+  const Handle* h = (ax >> 8) == 0x3F ? UnobservedHandle(s, ax, handle, count, most) : nullptr;
+  if (h == nullptr) return {};
+  const OpenFile::HeldBytes held = h->file->HeldAhead();
+  return {held.bytes, std::min<uint32_t>(most, held.count / count), held.count, held.behind};
 }
 
 void Machine::TakeReads(uint16_t ax, uint16_t handle, uint16_t count, uint32_t calls, FarPtr to) {
   if (calls == 0) return;
   if (const int sig = stop_signals::Recorded()) EndBySignal(sig);
   MachineState& s = *state_;
-  HostFile* f = s.handles->Slot(handle).inlineReads;
-  const uint8_t* at = f->TakeRead(static_cast<uint16_t>(count));
-  for (uint32_t i = 1; i < calls; ++i) at = f->TakeRead(count);
-  std::memcpy(s.memory.At(to), at, count);
+  OpenFile& f = *s.handles->Slot(handle).file;
+  const uint8_t* const last = f.HeldAhead().bytes + uint64_t{calls - 1} * count;
+  f.TakeHeld(calls * count);
+  std::memcpy(s.memory.At(to), last, count);
   Counted(s, ax, calls);
 }
 
 Machine::WriteRun Machine::WritesBehind(uint16_t ax, uint16_t handle, uint16_t count) {
   MachineState& s = *state_;
   unsigned most = ~0u;
-  HostFile* f = (ax >> 8) == 0x40 ? UnobservedFile(s, ax, handle, count, most) : nullptr;
+  const Handle* h = (ax >> 8) == 0x40 ? UnobservedHandle(s, ax, handle, count, most) : nullptr;
+  HostFile* f = h != nullptr ? h->inlineReads : nullptr;
   if (f == nullptr || f->Writable() == 0) return {};
   // Each write leaves room after it, as the inline path asks.
   return {f->Room(), std::min<uint32_t>(most, (f->Writable() - 1) / count), f->Writable()};

@@ -52,6 +52,16 @@ class OpenFile {
   // Marks the file as read by this run for other runs (run_locks.h); false when another run
   // is writing it.
   virtual bool ShareForReading() { return true; }
+  // The bytes that a buffer of the file holds from the file position on, which reads return
+  // without going further (`count` of them at `bytes`), and how many before them it still holds
+  // (`behind`); none for a file without such a buffer. TakeHeld counts that many as read.
+  struct HeldBytes {
+    const uint8_t* bytes = nullptr;
+    uint32_t count = 0;
+    uint32_t behind = 0;
+  };
+  virtual HeldBytes HeldAhead() const { return {}; }
+  virtual void TakeHeld(uint32_t) {}
 };
 
 }  // namespace dos

@@ -70,10 +70,13 @@ class HostFile final : public OpenFile {
   }
   // The inline paths' window: the bytes read ahead from the file position on, and those before
   // it that the read-ahead still holds; the room for writing behind.
-  const uint8_t* ReadWindow() const { return window_; }
-  uint32_t Readable() const { return readable_; }
-  uint32_t ReadBehind() const {
-    return readable_ != 0 ? static_cast<uint32_t>(window_ - buffer_) : 0;
+  HeldBytes HeldAhead() const override {
+    return {window_, readable_, readable_ != 0 ? static_cast<uint32_t>(window_ - buffer_) : 0};
+  }
+  void TakeHeld(uint32_t count) override {
+    window_ += count;
+    readable_ -= count;
+    pos_ += count;
   }
   uint8_t* Room() const { return window_; }
   uint32_t Writable() const { return writable_; }

@@ -3,6 +3,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstring>
 #include <optional>
 #include <stdexcept>
 
@@ -63,14 +65,28 @@ class ImageFile : public OpenFile {
   ImageFile(std::unique_ptr<DiscFileReader> reader, FileIdentity identity)
       : reader_(std::move(reader)), size_(reader_->Size()), identity_(std::move(identity)) {}
 
+  // Reads are served from bytes read ahead, a piece of the file at a time; where a piece cannot
+  // be read, the read takes only its own bytes, and fails where they do.
   ErrorOr<uint16_t> Read(uint8_t* dst, uint16_t count) override {
     if (position_ >= size_) return uint16_t{0};
     const uint16_t n = static_cast<uint16_t>(std::min<uint32_t>(count, size_ - position_));
-    ErrorOrVoid read = reader_->Read(position_, dst, n);
-    if (read.IsError()) return read.Error();
+    if (position_ < aheadStart_ || position_ - aheadStart_ + n > aheadBytes_) ReadAhead(n);
+    if (position_ < aheadStart_ || position_ - aheadStart_ + n > aheadBytes_) {
+      ErrorOrVoid read = reader_->Read(position_, dst, n);
+      if (read.IsError()) return read.Error();
+    } else {
+      std::memcpy(dst, ahead_.get() + (position_ - aheadStart_), n);
+    }
     position_ += n;
     return n;
   }
+
+  HeldBytes HeldAhead() const override {
+    if (position_ < aheadStart_ || position_ - aheadStart_ >= aheadBytes_) return {};
+    const uint32_t behind = position_ - aheadStart_;
+    return {ahead_.get() + behind, aheadBytes_ - behind, behind};
+  }
+  void TakeHeld(uint32_t count) override { position_ += count; }
 
   // The file was opened for reading, as every file of a disc is.
   ErrorOr<uint16_t> Write(const uint8_t*, uint16_t) override { return DosError::kAccessDenied; }
@@ -90,10 +106,26 @@ class ImageFile : public OpenFile {
   FileIdentity Identity() const override { return identity_; }
 
  private:
+  static constexpr uint32_t kAheadBytes = 32 * 1024;
+
+  // The piece from the file position on, when it is more than the `wanted` bytes.
+  void ReadAhead(uint32_t wanted) {
+    aheadBytes_ = 0;
+    const uint32_t piece = std::min<uint32_t>(kAheadBytes, size_ - position_);
+    if (piece <= wanted) return;
+    if (!ahead_) ahead_.reset(new uint8_t[kAheadBytes]);
+    if (reader_->Read(position_, ahead_.get(), piece).IsError()) return;
+    aheadStart_ = position_;
+    aheadBytes_ = piece;
+  }
+
   std::unique_ptr<DiscFileReader> reader_;
   uint32_t size_;
   FileIdentity identity_;
   uint32_t position_ = 0;
+  std::unique_ptr<uint8_t[]> ahead_;
+  uint32_t aheadStart_ = 0;  // the file position of ahead_[0]
+  uint32_t aheadBytes_ = 0;
 };
 
 }  // namespace

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "support/disc_images.h"
+#include "support/temp_dir.h"
 #include "tool_run.h"
 
 namespace {
@@ -376,6 +378,35 @@ TEST(ConversionWindows, RunsStopAtTheCallThatFailsOrASignalEnds) {
         ExpectSame(RunUntraced(true, catalogue, rule), plain, what);
       }
     }
+  }
+}
+
+// From an image, whose files hold bytes ahead a piece at a time: the runs are the statements'
+// too, with nothing failing and with each read of interest failing.
+TEST(ConversionWindows, RunsFromAnImageAreThoseOfTheStatements) {
+  if (!image_test::HaveXorriso()) GTEST_SKIP() << image_test::kNoXorriso;
+  image_test::TempFolder tree, images;
+  const std::string catalogue = "1 \\FIRST\r\n" + CommonCatalogue(13, 300000);
+  for (const auto& [name, bytes] : WindowMedium(catalogue))
+    support::WriteHostFile(std::filesystem::path(tree.Path()) / name, bytes);
+  const std::string image = images.Path() + "/cat.iso";
+  ASSERT_TRUE(image_test::BuildImage(tree.Path(), image_test::ImageKind::kRockRidge, image));
+  auto run = [&](bool wholeEntries, const std::function<void(dos::MachineConfig&)>& rule) {
+    return RunWith(
+        wholeEntries, {}, std::nullopt,
+        [&](dos::MachineConfig& c) {
+          c.drives['E'] = image;
+          if (rule) rule(c);
+        },
+        {}, false);
+  };
+  const Observed plain = run(false, {});
+  ASSERT_EQ(plain.outcome.status, 0) << plain.outcome.err;
+  ASSERT_GT(plain.copies.at("A.DIR").size(), catalogue.size());
+  ExpectSame(run(true, {}), plain, "nothing failing");
+  for (unsigned nth : CallsToStopAt(static_cast<unsigned>(catalogue.size() / 128))) {
+    auto rule = [&](dos::MachineConfig& c) { c.failures.push_back({0x3F, {}, nth, 30}); };
+    ExpectSame(run(true, rule), run(false, rule), "read " + std::to_string(nth));
   }
 }
 
