@@ -9,6 +9,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "dos/image/udf_volume.h"
+
 namespace dos {
 namespace {
 
@@ -17,45 +19,6 @@ namespace {
 // costs no call to the host, which a file read through the library makes often.
 ssize_t KeepNothing(void*, const char*, size_t size) {
   return static_cast<ssize_t>(size);
-}
-
-uint32_t Le32(const uint8_t* at) {
-  return at[0] | uint32_t{at[1]} << 8 | uint32_t{at[2]} << 16 | uint32_t{at[3]} << 24;
-}
-
-// Why libudfread found no volume, where the volume's partition maps tell: it reads partitions
-// recorded whole, and those with a metadata file, not the maps of discs written in packets.
-// The anchor at sector 256 names the volume descriptors; the logical volume's (tag 6) holds
-// its maps from byte 440, a type 2 map naming its kind 5 bytes in.
-std::string WhyNoVolume(SectorCache& sectors) {
-  const std::string none = "not a readable UDF disc (libudfread finds no volume in it)";
-  const uint8_t* anchor = sectors.Sector(256);
-  if (anchor == nullptr || (anchor[0] | anchor[1] << 8) != 2) return none;
-  const uint32_t first = Le32(anchor + 20);
-  const uint32_t count = std::min<uint32_t>(Le32(anchor + 16) / Medium::kSectorBytes, 64);
-  for (uint32_t d = 0; d < count; ++d) {
-    const uint8_t* descriptor = sectors.Sector(uint64_t{first} + d);
-    if (descriptor == nullptr) break;
-    const int tag = descriptor[0] | descriptor[1] << 8;
-    if (tag == 8) break;  // the terminating descriptor
-    if (tag != 6) continue;
-    const uint32_t mapsEnd = 440 + std::min<uint32_t>(Le32(descriptor + 264), 2048 - 440);
-    for (uint32_t at = 440; at + 2 <= mapsEnd && descriptor[at + 1] != 0;
-         at += descriptor[at + 1]) {
-      if (descriptor[at] != 2 || at + 28 > mapsEnd) continue;
-      const std::string_view kind(reinterpret_cast<const char*>(descriptor) + at + 5, 23);
-      if (kind.starts_with("*UDF Virtual Partition")) {
-        return "a UDF disc written in packets with a virtual allocation table (a CD-R or DVD-R "
-               "written a file at a time), which libudfread does not read";
-      }
-      if (kind.starts_with("*UDF Sparable Partition")) {
-        return "a UDF disc written in packets with a sparing table (a CD-RW or DVD-RW), which "
-               "libudfread does not read";
-      }
-    }
-    return none;
-  }
-  return none;
 }
 
 template <typename Call>
@@ -79,7 +42,10 @@ struct UdfDisc::Input {
     UdfDisc* disc = reinterpret_cast<Input*>(in)->disc;
     auto* out = static_cast<uint8_t*>(buffer);
     for (uint32_t i = 0; i < blocks; ++i) {
-      const uint8_t* sector = disc->sectors_.Sector(uint64_t{lba} + i);
+      const auto instead = disc->rewritten_.find(uint64_t{lba} + i);
+      const uint8_t* sector = instead != disc->rewritten_.end()
+                                  ? instead->second.data()
+                                  : disc->sectors_.Sector(uint64_t{lba} + i);
       if (sector == nullptr) return static_cast<int>(i);
       std::memcpy(out + size_t{i} * Medium::kSectorBytes, sector, Medium::kSectorBytes);
     }
@@ -163,6 +129,12 @@ std::shared_ptr<UdfDisc> UdfDisc::Open(std::unique_ptr<Medium> medium, std::stri
   std::shared_ptr<UdfDisc> disc(new UdfDisc(std::move(medium), codePage));
   disc->udf_ = udfread_init();
   if (disc->udf_ == nullptr) throw std::bad_alloc();
+  std::optional<std::map<uint64_t, std::vector<uint8_t>>> whole = SparableAsWhole(disc->sectors_);
+  if (!whole) {
+    reason = kSparingMoved;
+    return nullptr;
+  }
+  disc->rewritten_ = std::move(*whole);
   if (Quietly([&] { return udfread_open_input(disc->udf_, &disc->input_->input); }) < 0) {
     reason = WhyNoVolume(disc->sectors_);
     return nullptr;

@@ -58,6 +58,9 @@ class UdfDisc : public DiscFileSystem, public std::enable_shared_from_this<UdfDi
   SectorCache sectors_;
   const CodePage* codePage_;
   std::unique_ptr<Input> input_;
+  // Sectors the library reads in place of the disc's (udf_volume.h): a sparable partition's
+  // logical volume descriptors as those of a partition recorded whole.
+  std::map<uint64_t, std::vector<uint8_t>> rewritten_;
   udfread* udf_ = nullptr;
   std::map<std::string, Directory> directories_;
   // The directories the disc could not give: a damaged one costs one attempt.

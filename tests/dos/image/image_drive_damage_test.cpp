@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <initializer_list>
 #include <memory>
 #include <random>
@@ -228,20 +229,40 @@ TEST_F(DamagedImages, RandomDamageGivesDosErrorsNeverACrash) {
   EXPECT_GT(opened, 0);  // the damage left some images readable enough to be drives
 }
 
-// The same damage to a disc with UDF alone, in its descriptors (sectors 16 to 300: the
-// recognition sequence, the volume descriptors, the anchor at 256, the file set and the
-// directories after it) or anywhere. libudfread's own reports of what it cannot read never
-// reach standard error, which is the program's.
+// The same damage to discs with UDF alone, in their descriptors (sectors 16 to 300: the
+// recognition sequence, the volume descriptors and sparing tables, the anchor at 256, the file
+// set and directories after it on a disc recorded whole) or anywhere. libudfread's own reports of
+// what it cannot read never reach standard error, which is the program's.
 TEST_F(DamagedImages, RandomDamageToAUdfDiscGivesDosErrorsAndNothingOnStandardError) {
-  const std::string image = folder_.Path() + "/udf.img";
-  if (!image_test::BuildUdfImage(tree_.Path(), "2.01", "hd", image)) {
-    GTEST_SKIP() << image_test::kNoUdfTools;
+  // A disc recorded whole and a DVD-RW's, whose sparable partition the drive reads as one
+  // recorded whole. Each is 20,000 sectors, nearly all of them free: the first ones hold every
+  // structure and file, found through the anchor at 256, and make a disc of their own.
+  struct Disc {
+    const char* media;
+    uint32_t kept;  // sectors
+    std::string whole;
+  };
+  Disc discs[] = {{"hd", 400, ""}, {"dvdrw", 1400, ""}};
+  const auto path = [&](const Disc& disc) {
+    return folder_.Path() + "/udf-" + disc.media + ".img";
+  };
+  // udfclient takes seconds to close a disc, mostly waiting: the discs are made side by side.
+  std::vector<std::future<bool>> made;
+  for (const Disc& disc : discs) {
+    made.push_back(std::async(std::launch::async, image_test::BuildUdfImage, tree_.Path(), "2.01",
+                              disc.media, path(disc)));
   }
-  // The disc is 20,000 sectors, nearly all of them free: its first 400 hold every structure and
-  // file, found through the anchor at 256, and make a disc of their own.
-  const std::string whole = image_test::ReadHostFile(image).substr(0, 400 * 2048);
-  image_test::WriteHostFile(image, whole);
-  ASSERT_EQ(image_test::Opened(*dos::MakeImageDrive(image), {"SUB", "INNER.DIR"}), "7 \\X.DAT\r\n");
+  for (size_t i = 0; i < made.size(); ++i) {
+    if (!made[i].get()) GTEST_SKIP() << image_test::kNoUdfTools;
+  }
+  for (Disc& disc : discs) {
+    const std::string image = path(disc);
+    disc.whole = image_test::ReadHostFile(image).substr(0, size_t{disc.kept} * 2048);
+    image_test::WriteHostFile(image, disc.whole);
+    ASSERT_EQ(image_test::Opened(*dos::MakeImageDrive(image), {"SUB", "INNER.DIR"}),
+              "7 \\X.DAT\r\n")
+        << disc.media;
+  }
   const int caught = memfd_create("standard error", MFD_CLOEXEC);
   ASSERT_GE(caught, 0);
   const int saved = dup(2);
@@ -249,13 +270,15 @@ TEST_F(DamagedImages, RandomDamageToAUdfDiscGivesDosErrorsAndNothingOnStandardEr
   std::mt19937 random(20270103);
   int opened = 0;
   const std::string damaged = folder_.Path() + "/damaged.img";
-  for (int round = 0; round < 150; ++round) {
-    image_test::WriteHostFile(damaged, Damaged(whole, random, 284));
-    opened += EveryNameGivesDosErrorsAtMost(damaged, {{"DIR"},
-                                                      {"BIG.DAT"},
-                                                      {"CAT.DIR"},
-                                                      {"SUB", "INNER.DIR"},
-                                                      {"SUB", "DEEP", "DEEPER", "LAST.TXT"}});
+  for (const Disc& disc : discs) {
+    for (int round = 0; round < 100; ++round) {
+      image_test::WriteHostFile(damaged, Damaged(disc.whole, random, 284));
+      opened += EveryNameGivesDosErrorsAtMost(damaged, {{"DIR"},
+                                                        {"BIG.DAT"},
+                                                        {"CAT.DIR"},
+                                                        {"SUB", "INNER.DIR"},
+                                                        {"SUB", "DEEP", "DEEPER", "LAST.TXT"}});
+    }
   }
   std::fflush(stderr);
   dup2(saved, 2);

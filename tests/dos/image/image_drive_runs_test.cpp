@@ -427,8 +427,8 @@ TEST_F(ImageRuns, CataloguesBesideEmptyFilesAreFoundByTheirPlainNames) {
 }
 
 // A disc with UDF alone, as writing tools make for a CD-R or a DVD, converts like the folder,
-// call for call, in each UDF revision from 1.02 to 2.01. A name beyond ASCII is matched in the
-// code page as on a Joliet disc.
+// call for call, in each UDF revision from 1.02 to 2.01, recorded whole or written in packets
+// on a rewritable disc. A name beyond ASCII is matched in the code page as on a Joliet disc.
 TEST_F(ImageRuns, AUdfDiscConvertsLikeTheFolder) {
   tree_.Write("DIR", "PICTURES.DIR\r\nsounds.dir\r\nSUB\\TEXTS.DIR\r\nM\x8eRCHEN.DIR\r\n");
   tree_.Write("M\xc3\xa4rchen.dir", "4 \\M\\A.TXT\r\n");
@@ -437,24 +437,28 @@ TEST_F(ImageRuns, AUdfDiscConvertsLikeTheFolder) {
   ASSERT_EQ(folder.status, 0) << folder;
   ASSERT_EQ(folder.files.count("M\xc3\x84RCHEN.DIR"), 1u) << folder;
   // udfclient takes seconds to close a disc, mostly waiting: the discs are made side by side.
-  const char* const revisions[] = {"1.02", "1.50", "2.00", "2.01"};
+  // A CD-RW's and a DVD-RW's have a sparable partition, which moved no packet.
+  const std::pair<std::string, std::string> discs[] = {{"1.02", "hd"},   {"1.50", "hd"},
+                                                       {"2.00", "hd"},   {"2.01", "hd"},
+                                                       {"1.50", "cdrw"}, {"2.01", "dvdrw"}};
   std::vector<std::future<bool>> made;
-  for (const std::string revision : revisions) {
+  for (const auto& [revision, media] : discs) {
     made.push_back(std::async(std::launch::async, image_test::BuildUdfImage, tree_.Path(), revision,
-                              "hd", work_.Path() + "/udf" + revision + ".img"));
+                              media, work_.Path() + "/udf" + revision + media + ".img"));
   }
   for (size_t i = 0; i < made.size(); ++i) {
-    SCOPED_TRACE(std::string("UDF ") + revisions[i]);
+    const auto& [revision, media] = discs[i];
+    SCOPED_TRACE("UDF " + revision + " " + media);
     if (!made[i].get()) GTEST_SKIP() << image_test::kNoUdfTools;
     std::string trace;
-    EXPECT_EQ(runs_.Run(work_.Path() + "/udf" + revisions[i] + ".img", &trace), folder);
+    EXPECT_EQ(runs_.Run(work_.Path() + "/udf" + revision + media + ".img", &trace), folder);
     EXPECT_TRUE(trace == folderTrace) << trace;
   }
   // The medium gives the library its sectors, whatever holds them: the disc's first 400 sectors,
   // which hold all it has, as an image, a BIN/CUE dump, raw sectors alone and in a .zip.
   const std::string w = work_.Path();
   image_test::WriteHostFile(w + "/udf.iso",
-                            image_test::ReadHostFile(w + "/udf2.01.img").substr(0, 400 * 2048));
+                            image_test::ReadHostFile(w + "/udf2.01hd.img").substr(0, 400 * 2048));
   ASSERT_TRUE(image_test::MakeMedia({"cue", w + "/udf.iso", w + "/udf.cue", "1"}));
   ASSERT_TRUE(image_test::MakeMedia({"raw", w + "/udf.iso", w + "/raw.bin", "1"}));
   ASSERT_TRUE(image_test::RunTool({"zip", "-q", "-j", w + "/udf.zip", w + "/udf.iso"}));
@@ -466,9 +470,10 @@ TEST_F(ImageRuns, AUdfDiscConvertsLikeTheFolder) {
   }
 }
 
-// libudfread reads discs recorded whole; a disc written in packets is a usage error that says
-// which kind it is, as is one whose UDF volume cannot be found.
-TEST_F(ImageRuns, AUdfDiscLibudfreadCannotReadIsAUsageErrorThatSaysWhy) {
+// A disc with a virtual allocation table (a CD-R written a file at a time) is a usage error
+// that says so, as is one whose sparing table moved a packet, and one whose UDF volume cannot
+// be found.
+TEST_F(ImageRuns, AUdfDiscThatIsNotReadIsAUsageErrorThatSaysWhy) {
   const std::string w = work_.Path();
   const std::string noVolume = w + "/novolume.img";
   std::string recognition(300 * 2048, '\0');
@@ -476,20 +481,27 @@ TEST_F(ImageRuns, AUdfDiscLibudfreadCannotReadIsAUsageErrorThatSaysWhy) {
   recognition.replace(17 * 2048 + 1, 5, "NSR02");
   recognition.replace(18 * 2048 + 1, 5, "TEA01");
   image_test::WriteHostFile(noVolume, recognition);
-  const std::tuple<std::string, std::string, std::string> cases[] = {
-      {"cdr", w + "/cdr.img", "a UDF disc written in packets with a virtual allocation table"},
-      {"cdrw", w + "/cdrw.img", "a UDF disc written in packets with a sparing table"},
-      {"", noVolume, "not a readable UDF disc (libudfread finds no volume in it)"},
-  };
-  for (const auto& [media, image, reason] : cases) {
-    SCOPED_TRACE(image);
-    if (!media.empty() &&
-        !image_test::RunTool({"mkudffs", "--new-file", "--blocksize=2048", "--media-type=" + media,
-                              "--udfrev=2.01", image, "20000"})) {
+  const std::string cdr = w + "/cdr.img", moved = w + "/moved.img";
+  for (const auto& [media, image] : {std::pair{"cdr", cdr}, {"cdrw", moved}}) {
+    if (!image_test::RunTool({"mkudffs", "--new-file", "--blocksize=2048",
+                              std::string("--media-type=") + media, "--udfrev=2.01", image,
+                              "20000"})) {
       GTEST_SKIP() << image_test::kNoUdfTools;
     }
-    ExpectUsageError(image, reason);
   }
+  // The first entry of the sparing table (its map entries from byte 56, each the packet's
+  // original location, then where it now lies) made a packet moved from block 288.
+  std::string bytes = image_test::ReadHostFile(moved);
+  const size_t table = bytes.find("*UDF Sparing Table");
+  ASSERT_NE(table, std::string::npos);
+  bytes.replace(table - 17 + 56, 4, std::string("\x20\x01\x00\x00", 4));
+  image_test::WriteHostFile(moved, bytes);
+  const std::pair<std::string, std::string> cases[] = {
+      {cdr, "a UDF disc written in packets with a virtual allocation table"},
+      {moved, "a UDF disc written in packets whose sparing table moved packets"},
+      {noVolume, "not a readable UDF disc (libudfread finds no volume in it)"},
+  };
+  for (const auto& [image, reason] : cases) ExpectUsageError(image, reason);
 }
 
 }  // namespace
