@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "dos/media/sheet_medium.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +9,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "dos/media/names_case_aside.h"
 #include "dos/media/regular_file.h"
 #include "dos/message_text.h"
 
@@ -177,13 +177,6 @@ std::string ReadSheet(const SheetSource& sheet) {
 
 namespace {
 
-// Equal but for the case of ASCII letters, whatever the locale.
-bool EqualCaseAside(const std::string& a, const std::string& b) {
-  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                            [&](char x, char y) { return lower(x) == lower(y); });
-}
-
 // The host path of a file the sheet at sheetPath names: the name as it stands (relative to the
 // sheet's folder); where that is nothing, the one file beside the sheet whose name is the named
 // one's last part, case aside, as sheets made on Windows name their files ("DISC.BIN",
@@ -194,24 +187,15 @@ std::string HostFileBeside(const std::string& sheetPath, const std::string& name
   if (lstat(exact.c_str(), &st) == 0) return exact;
   const size_t cut = named.find_last_of("\\/");
   const std::string last = cut == std::string::npos ? named : named.substr(cut + 1);
+  if (last.empty()) return exact;
   const size_t slash = sheetPath.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : sheetPath.substr(0, slash + 1);
-  DIR* dir = last.empty() ? nullptr : opendir(folder.c_str());
-  if (dir == nullptr) return exact;
-  std::string found;
-  int matches = 0;
-  while (const dirent* entry = readdir(dir)) {
-    if (EqualCaseAside(entry->d_name, last)) {
-      found = entry->d_name;
-      ++matches;
-    }
-  }
-  closedir(dir);
-  if (matches > 1) {
+  const std::string folder = slash == std::string::npos ? "" : sheetPath.substr(0, slash + 1);
+  const std::vector<std::string> found = NamesCaseAside(folder, last);
+  if (found.size() > 1) {
     throw std::invalid_argument(sheetPath + ": " + named +
                                 ": several files beside the sheet match it but for case");
   }
-  return matches == 1 ? PathBesideSheet(sheetPath, found) : exact;
+  return found.size() == 1 ? PathBesideSheet(sheetPath, found[0]) : exact;
 }
 
 }  // namespace
