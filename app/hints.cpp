@@ -126,9 +126,19 @@ std::string UnmappedDrive(char letter) {
          "=PATH, PATH being the collection's folder or image";
 }
 
+// A DOS path as the host writes it.
+std::string WithSlashes(std::string path) {
+  for (char& c : path) c = c == '\\' ? '/' : c;
+  return path;
+}
+
+// The host folder of drive C, the current directory unless the options made C.
+std::string CurrentFolder(const dos::MachineConfig& config) {
+  return config.drives.count('C') ? config.drives.at('C') : ".";
+}
+
 std::string MissingFolder(const std::string& name) {
-  std::string folder = name.substr(0, name.rfind('\\'));
-  for (char& c : folder) c = c == '\\' ? '/' : c;
+  const std::string folder = WithSlashes(name.substr(0, name.rfind('\\')));
   return "the current directory has no folder " + folder + " for " + name +
          ", and DOS creates none: make it first (mkdir -p " + folder + ") and run again";
 }
@@ -172,7 +182,7 @@ std::optional<std::string> MissingOnDrive(const dos::MachineConfig& config,
 // A copy that could not be created in the current directory with access denied.
 std::optional<std::string> CopyRefused(const dos::MachineConfig& config, const std::string& name) {
   const std::string shown = Shown(name, config);
-  const std::string here = config.drives.count('C') ? config.drives.at('C') : ".";
+  const std::string here = CurrentFolder(config);
   if (config.readOnly.count('C') && config.readOnly.at('C')) {
     return shown + " cannot be made: drive C is read-only (--read-only C)";
   }
@@ -188,8 +198,8 @@ std::optional<std::string> CopyRefused(const dos::MachineConfig& config, const s
     }
   }
   std::string folder = here;
-  if (name.find('\\') != std::string::npos) folder += "/" + name.substr(0, name.rfind('\\'));
-  for (char& c : folder) c = c == '\\' ? '/' : c;
+  if (name.find('\\') != std::string::npos)
+    folder += "/" + WithSlashes(name.substr(0, name.rfind('\\')));
   if (access(folder.c_str(), W_OK) != 0) {
     return shown + " cannot be made: the folder " + folder + " is not writable for you";
   }
@@ -251,8 +261,7 @@ std::optional<std::string> CutShort(const dos::MachineConfig& config, const std:
     return shown + " was cut short: drive C had no more room than --free C=" +
            std::to_string(config.freeBytes.at('C')) + " gave it";
   }
-  const std::string here = config.drives.count('C') ? config.drives.at('C') : ".";
-  return shown + " was cut short: the disc of drive C (" + here + ") is full";
+  return shown + " was cut short: the disc of drive C (" + CurrentFolder(config) + ") is full";
 }
 
 // The report's own words: D names its function and file, F its text and file.
