@@ -21,7 +21,7 @@
 
 #include "dos/media/gzip_stream.h"
 #include "dos/media/media_kinds.h"
-#include "dos/media/nero_medium.h"
+#include "dos/media/not_a_disc.h"
 #include "dos/media/regular_file.h"
 #include "dos/media/sector_file_medium.h"
 #include "dos/media/unpack_folder.h"
@@ -270,20 +270,9 @@ std::optional<uint64_t> VolumeEnd(int fd) {
   return sectors * layout.stride;
 }
 
-// Whether what fd holds is a disc image by its content: an ISO 9660 volume in any layout of
-// sectors, UDF's first descriptor in sector 16, raw sectors, a Nero footer, or an archive again.
+// Whether what fd holds is a disc image by its content, or an archive again.
 bool LooksLikeImage(int fd) {
-  uint8_t id[5];
-  const bool udf = ReadFileAt(fd, id, sizeof id, 16 * Medium::kSectorBytes + 1) == sizeof id &&
-                   std::memcmp(id, "BEA01", sizeof id) == 0;
-  const bool raw = [&] {
-    try {
-      return SectorFileMedium::LayoutByContent(fd, "").stride != Medium::kSectorBytes;
-    } catch (const std::invalid_argument&) {
-      return true;  // raw sectors of a mode that holds no data: the medium says so
-    }
-  }();
-  return udf || raw || VolumeEnd(fd) || IsNeroImage(fd) || IsArchive(fd);
+  return LooksLikeADisc(fd) || IsArchive(fd);
 }
 
 // One pass over an archive's entries, each regular file's data read (and so checked) to its

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cstdint>
-#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -21,27 +20,6 @@ constexpr size_t kHeadBytes = 64 * 1024;
 
 uint16_t Le16(const uint8_t* at) {
   return static_cast<uint16_t>(at[0] | at[1] << 8);
-}
-
-// A volume descriptor's identifier in sector 16, in any layout of sectors, or the sync pattern
-// of raw sectors: a disc, however damaged.
-bool LooksLikeADisc(int fd) {
-  constexpr uint8_t kSync[] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                               0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
-  uint8_t head[sizeof kSync];
-  if (ReadFileAt(fd, head, sizeof head, 0) == sizeof head &&
-      std::memcmp(head, kSync, sizeof kSync) == 0)
-    return true;
-  const uint32_t layouts[][2] = {{2048, 0}, {2352, 16}, {2336, 8}, {2448, 16}};
-  for (const auto& [stride, dataAt] : layouts) {
-    char id[5];
-    if (ReadFileAt(fd, reinterpret_cast<uint8_t*>(id), sizeof id, 16 * stride + dataAt + 1) !=
-        sizeof id)
-      continue;
-    const std::string_view name(id, sizeof id);
-    if (name == "CD001" || name == "BEA01" || name == "NSR02" || name == "NSR03") return true;
-  }
-  return IsNeroImage(fd);
 }
 
 // A FAT boot sector: a jump, a BIOS parameter block whose fields DOS's format writes, and
@@ -115,6 +93,22 @@ std::optional<std::string> NotASheet(int fd, const MediumEnding& ending) {
 }
 
 }  // namespace
+
+bool LooksLikeADisc(int fd) {
+  // Whatever the sector file reads by its content: raw sectors, an ISO 9660 descriptor.
+  if (SectorFileMedium::LayoutAt(fd, 0)) return true;
+  // A descriptor where a damaged disc may still hold one: UDF's, raw sectors' without sync.
+  const uint32_t layouts[][2] = {{2048, 0}, {2352, 16}, {2336, 8}, {2448, 16}};
+  for (const auto& [stride, dataAt] : layouts) {
+    char id[5];
+    if (ReadFileAt(fd, reinterpret_cast<uint8_t*>(id), sizeof id, 16 * stride + dataAt + 1) !=
+        sizeof id)
+      continue;
+    const std::string_view name(id, sizeof id);
+    if (name == "CD001" || name == "BEA01" || name == "NSR02" || name == "NSR03") return true;
+  }
+  return IsNeroImage(fd);
+}
 
 std::optional<std::string> NotADisc(const std::string& hostPath) {
   const MediumEnding* ending = MediumEndingOf(hostPath);

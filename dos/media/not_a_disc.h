@@ -14,4 +14,9 @@ namespace dos {
 // stands), and for sheets, archives and devices, whose reasons are their own.
 std::optional<std::string> NotADisc(const std::string& hostPath);
 
+// Whether the open file fd looks like a disc image, however damaged: raw sectors' sync pattern
+// at its start, a volume descriptor's identifier (ISO 9660 or UDF) in sector 16 in any layout
+// of sectors, or a Nero footer.
+bool LooksLikeADisc(int fd);
+
 }  // namespace dos
