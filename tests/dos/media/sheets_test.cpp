@@ -269,6 +269,19 @@ TEST_F(Sheets, ASessionIsReadWhereItsVolumeSaysItLies) {
                          "(sector 23100), nor near it"),
             std::string::npos)
       << run.err;
+
+  // Nor is one that two places near it fit: a copy of the root's sector in the volume's last.
+  bytes = image_test::ReadHostFile(Mastered(11700));
+  bytes.replace(bytes.size() - 2048, 2048, bytes, (root - 11700) * 2048, 2048);
+  image_test::WriteHostFile(w + "/doubled.iso", bytes);
+  ASSERT_TRUE(image_test::MakeMedia({"sheet", w + "/doubled.cue", "--gaps", "13500:9000:300",
+                                     "audio=300", "session", "2/2352=" + w + "/doubled.iso"}));
+  const CommandOutcome doubled = runs_.Run(w + "/doubled.cue");
+  EXPECT_EQ(doubled.status, 2) << doubled;
+  EXPECT_NE(doubled.err.find("doubled.cue: track 2 holds a volume that is not where the sheet "
+                             "puts it (sector 23100), and it fits several places near it"),
+            std::string::npos)
+      << doubled.err;
 }
 
 // One file holding an audio track and then a data track, each in its own sectors: a cue sheet
