@@ -106,6 +106,23 @@ const Case kCases[] = {
     {"a last line with no line end", true, true, "--drive E=col E", false,
      "catconv: E:A.DIR ends within its line 2, which has no line end: 2  \\B.TXT",
      "End-of-file\r\nError F at address 4007F\r\n", Collection("1  \\A.TXT\r\n2  \\B.TXT")},
+    {"a last entry with a number and no path", true, true, "--drive E=col E", false,
+     "catconv: the last entry of E:A.DIR, line 2, has a number and no path after it: 2",
+     "End-of-fileE:A.DIR\r\nError F at address 40079\r\n", Collection("1  \\A.TXT\r\n2\r\n")},
+    {"an empty line after the last entry", true, true, "--drive E=col E", false,
+     "catconv: E:A.DIR ends with an empty line after its last entry (line 1), which the program "
+     "reads as one more entry",
+     "End-of-fileE:A.DIR\r\nError F at address 40073\r\n", Collection("1  \\A.TXT\r\n\r\n")},
+    {"a name in DIR longer than the 8.3 cut",
+     true,
+     true,
+     "--drive E=col E",
+     true,
+     "catconv: E:DIR lists CATALOGU.DIR, which is not on drive E (col) (a longer name in DIR is "
+     "read cut to its first 8 characters)",
+     " 2 File not found\r\n  from function: 3D Open\r\nE:CATALOGU.DIR\r\nError D at address "
+     "4006B\r\n",
+     {{"col/DIR", "CATALOGUE.DIR\r\n"}, {"col/CATALOGUE.DIR", "1  \\A.TXT\r\n"}}},
     {"a last exempt number with no line end",
      false,
      true,
