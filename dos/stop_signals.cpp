@@ -90,9 +90,10 @@ bool WaitForInput(int fd) {
     const int r = ppoll(&p, 1, nullptr, &during);
     if (r > 0 || (r < 0 && errno != EINTR)) break;
   }
-  const bool input = Recorded() == 0;
+  // A signal that came with the input is taken as the mask is put back, and wins: nothing has
+  // been read yet.
   pthread_sigmask(SIG_SETMASK, &before, nullptr);
-  return input;
+  return Recorded() == 0;
 }
 
 const char* Name(int sig) {

@@ -5,10 +5,10 @@
 // DOS ends a program that is stopped as it ends any other: it closes the program's files, so
 // that what the program wrote stays written. Here a stop signal is only recorded by its
 // handler; the program's next DOS call ends the run instead of being made (Interrupt21 looks
-// at the record), and so does a wait for a key, which the signal wakes (WaitForInput), and a
-// write that waits for a reader (HostFile), which the signal interrupts. The run
-// then ends as every run ends: the host files written out, closed and their reserved space
-// given back, the terminal's mode restored, the trace written to its last line. A second stop
+// at the record), and so does a wait for a key or for bytes to read, which the signal wakes
+// (WaitForInput), and a write that waits for a reader (HostFile), which the signal interrupts.
+// The run then ends as every run ends: the host files written out, closed and their reserved
+// space given back, the terminal's mode restored, the trace written to its last line. A second stop
 // signal while the first is handled ends the process at once, by its default action.
 //
 // A signal that the command was started with ignored (nohup, a shell's background job) stays
@@ -49,8 +49,8 @@ class DuringRun {
 };
 
 // Waits until `fd` has input, an end or an error for a read to meet; false when a stop signal
-// came first, or had come already. The signals are taken only inside the wait, so none is
-// missed between the look at the record and the wait.
+// came first, had come already or came with the input. The signals are taken only inside the wait,
+// so none is missed between the look at the record and the wait.
 bool WaitForInput(int fd);
 
 // "SIGINT", "SIGTERM", "SIGHUP", "SIGQUIT".

@@ -17,7 +17,9 @@ namespace dos {
 namespace {
 
 // Opens without waiting: a named pipe inside a drive must not hang the open. A regular file
-// ignores the flag, so only other kinds pay for clearing it.
+// ignores the flag. A pipe or a device opened for reading keeps it, so that its reads wait
+// where a stop signal ends them, never in the host's read (HostFile::StreamRead); one opened
+// for writing has it cleared.
 int OpenNonBlocking(const DriveRoot& root, const std::string& path, int flags, struct stat* st,
                     std::string* used = nullptr) {
   const int fd = root.Open(path, flags | O_NONBLOCK, used);
@@ -28,7 +30,8 @@ int OpenNonBlocking(const DriveRoot& root, const std::string& path, int flags, s
     errno = err;
     return -1;
   }
-  if (!S_ISREG(st->st_mode)) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  if (!S_ISREG(st->st_mode) && (flags & O_ACCMODE) != O_RDONLY)
+    fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   return fd;
 }
 

@@ -73,6 +73,10 @@ HostFile::HostFile(int fd, bool owned, const struct stat& st) : fd_(fd), owned_(
     buffered_ = owned_;
   }
   terminal_ = device_ && isatty(fd_);
+  if (!positioned_) {
+    const int flags = fcntl(fd_, F_GETFL);
+    nonBlocking_ = flags >= 0 && (flags & O_NONBLOCK) != 0;
+  }
   if (buffered_) {
     bufferBlock_ = FileBuffer::Take();
     buffer_ = bufferBlock_.Bytes();
@@ -122,11 +126,21 @@ void HostFile::SetShared() {
   buffered_ = false;
 }
 
+// A pipe, a FIFO or a terminal may have nothing to read for ever. The wait for its bytes takes
+// the stop signals (WaitForInput), so that one that comes before any byte ends the run there,
+// the call not made, as at the next call; bytes read are the program's. A descriptor that does
+// not wait is read first and waited on only when it has nothing: poll takes a FIFO that has
+// had no writer yet for one that waits, where read finds its end.
 ErrorOr<uint16_t> HostFile::StreamRead(uint8_t* dst, uint16_t count) {
-  while (true) {
+  if (count == 0) return uint16_t{0};
+  for (bool wait = !nonBlocking_;; wait = true) {
+    if (wait && !stop_signals::WaitForInput(fd_))
+      throw RunEnded::BySignal(stop_signals::Recorded());
     const ssize_t r = read(fd_, dst, count);
     if (r >= 0) return static_cast<uint16_t>(r);
-    if (errno != EINTR) return FromErrno(errno, HostOp::kRead);
+    if (errno == EINTR && stop_signals::Recorded() != 0)
+      throw RunEnded::BySignal(stop_signals::Recorded());
+    if (errno != EINTR && errno != EAGAIN) return FromErrno(errno, HostOp::kRead);
   }
 }
 

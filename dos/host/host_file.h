@@ -9,7 +9,8 @@
 // write that does not fit. A write-back that still fails makes the next write or the close
 // fail with 29.
 //
-// Devices, pipes and the host's standard files are not buffered: every call is one host call.
+// Devices, pipes and the host's standard files are not buffered: every call is one host call,
+// and one that waits (for bytes to read, for a reader) is ended by a stop signal.
 #include <sys/stat.h>
 
 #include <cstdint>
@@ -111,6 +112,7 @@ class HostFile final : public OpenFile {
   bool positioned_ = false;  // a regular file: read and written at pos_ with pread/pwrite
   bool device_ = false;
   bool terminal_ = false;
+  bool nonBlocking_ = false;  // of a file read as it comes: its reads never wait (StreamRead)
   bool buffered_ = false;
   bool written_ = false;
   bool pagesWhole_ = false;      // the host's blocks are pages or larger

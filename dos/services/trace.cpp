@@ -16,14 +16,22 @@
 namespace dos {
 
 void Trace::Open(const std::string& path) {
-  fd_ = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  // Opened without waiting: a FIFO that nobody reads would hold the command before its run
+  // began, where no stop signal is taken yet; it is a trace that cannot be written.
+  fd_ = open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
   if (fd_ < 0) {
-    throw std::invalid_argument("trace file " + path + ": " + HostReason(errno));
+    const int error = errno;
+    struct stat st {};
+    const bool unreadFifo = error == ENXIO && stat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
+    throw std::invalid_argument("trace file " + path + ": " +
+                                (unreadFifo ? "a FIFO that nobody reads" : HostReason(error)));
   }
   struct stat st {};
   if (fstat(fd_, &st) == 0) {
     identity_ = HostFile::IdentityOf(st);
     heldContents_ = S_ISREG(st.st_mode) && st.st_size > 0;
+    // The trace's writes wait for a slow reader as before.
+    if (!S_ISREG(st.st_mode)) fcntl(fd_, F_SETFL, O_WRONLY);
   }
   // For other runs too the trace is a file being written.
   (void)run_locks::Take(fd_, true);

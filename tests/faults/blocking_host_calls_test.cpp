@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Host calls that could wait for ever: a FIFO named like a copy is no file to create (error 5)
-// and takes none of the copy's bytes, and a write into a pipe that nobody reads is ended by a
-// stop signal as every other call is, with what was written kept.
+// and takes none of the copy's bytes; a write into a pipe that nobody reads, and a read of a
+// FIFO that nobody writes, are ended by a stop signal as every other call is, with what was
+// written kept; a trace that is a FIFO nobody reads is refused before the run.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -14,10 +15,12 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
 #include <thread>
 
 #include "child_run.h"
 #include "report_shape.h"
+#include "trace_calls.h"
 #include "workspace.h"
 
 namespace faults {
@@ -121,6 +124,93 @@ TEST(BlockingHostCalls, AStopSignalEndsAWriteThatWaits) {
   EXPECT_EQ(r.signal, SIGTERM) << "status " << r.status << " " << r.err;
   for (size_t k = 0; k < col.catalogues.size(); ++k)
     EXPECT_EQ(ws.Copy(c, k), col.catalogues[k].converted) << "copy " << k;
+}
+
+// A catalogue that is a FIFO whose writer holds it open and writes nothing: the run waits in
+// its first read until SIGTERM ends it there, with the copy before it whole, the FIFO's copy
+// holding nothing (none of its writes was made) and the trace ending in the signal's line.
+TEST(BlockingHostCalls, AStopSignalEndsAReadThatWaits) {
+  Workspace ws;
+  const Collection& col = ws.collection();
+  ASSERT_GE(col.catalogues.size(), 3u);
+  Workspace::Case c = ws.NewCase("silent-fifo");
+  const std::string medium = c.dir + "/medium";
+  std::filesystem::create_directory(medium);
+  WriteCollection(col, medium, c.current);
+  const std::string fifo = medium + "/" + col.catalogues[1].source;
+  std::filesystem::remove(fifo);
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const int writer = open(fifo.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  const std::string trace = c.dir + "/trace";
+  StartedRun run = StartCatconv(
+      {"--drive", "C=" + c.current, "--drive", "E=" + medium, "--trace", trace, "--", "E"}, c.dir,
+      60);
+  const bool waiting = WaitFor(20, [&] {
+    return !Ended(run.pid) && Asleep(run.pid) && ws.Copy(c, 0) == col.catalogues[0].converted;
+  });
+  EXPECT_TRUE(waiting) << "the run never waited with its first copy complete";
+  kill(run.pid, SIGTERM);
+  EXPECT_TRUE(WaitFor(10, [&] { return Ended(run.pid); })) << "SIGTERM did not end the run";
+  run.deadline = Clock::now();
+  const ChildResult r = FinishRun(run);
+  close(writer);
+  EXPECT_EQ(r.signal, SIGTERM) << "status " << r.status << " " << r.err;
+  EXPECT_EQ(ws.Copy(c, 0), col.catalogues[0].converted);
+  EXPECT_EQ(ws.Copy(c, 1).value_or("(none)"), "");
+  EXPECT_FALSE(ws.Copy(c, 2));
+  const std::string lines = ReadHostFile(trace);
+  const std::string last = "\n-- ended by signal 15 (SIGTERM)\n";
+  ASSERT_GE(lines.size(), last.size());
+  EXPECT_EQ(lines.substr(lines.size() - last.size()), last) << lines;
+  // The read that waited was not made: it has no line.
+  for (const TracedCall& call : TracedCalls(lines))
+    EXPECT_FALSE(call.function == 0x3F && call.file == "E:" + col.catalogues[1].listed) << lines;
+}
+
+// --trace naming a FIFO: with nobody reading it, a usage error at once, as for any trace that
+// cannot be written, instead of an open that waits for a reader; with a reader, the trace is
+// written to it.
+TEST(BlockingHostCalls, ATraceThatIsAFifoNeedsAReader) {
+  Workspace ws;
+  for (const bool read : {false, true}) {
+    SCOPED_TRACE(read ? "read" : "not read");
+    Workspace::Case c = ws.NewCase(read ? "trace-read" : "trace-unread");
+    const std::string fifo = c.dir + "/trace";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::string got;
+    std::thread reader;
+    if (read) {
+      const int fd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+      ASSERT_GE(fd, 0);
+      // Until the run's writer has come and gone: poll sees no end before a writer came.
+      reader = std::thread([fd, &got] {
+        char buf[4096];
+        for (pollfd p{fd, POLLIN, 0}; poll(&p, 1, 10000) > 0;) {
+          const ssize_t n = ::read(fd, buf, sizeof buf);
+          if (n == 0) break;
+          if (n > 0) got.append(buf, static_cast<size_t>(n));
+        }
+        close(fd);
+      });
+    }
+    StartedRun run = StartCatconv(ws.Args(c, {"--trace", fifo}), c.dir, 20);
+    const bool ended = WaitFor(10, [&] { return Ended(run.pid); });
+    EXPECT_TRUE(ended) << "the run waited";
+    if (!ended) run.deadline = Clock::now();
+    const ChildResult r = FinishRun(run);
+    if (reader.joinable()) reader.join();
+    if (read) {
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(r.err, "");
+      const std::string end = "\n4C00 exit code 0\n";
+      ASSERT_GE(got.size(), end.size());
+      EXPECT_EQ(got.substr(got.size() - end.size()), end);
+    } else {
+      EXPECT_EQ(r.status, 2);
+      EXPECT_EQ(r.err, "catconv: trace file " + fifo + ": a FIFO that nobody reads\n");
+    }
+  }
 }
 
 }  // namespace

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Runs of the command ended by SIGINT, SIGTERM, SIGHUP or SIGQUIT, at chosen points. The catalogues
 // come through FIFOs that the test fills block by block, so that the signal reaches the run while
-// it waits in a read of the test's choosing; the read then gets its block, and the run's next DOS
-// call ends it. Each run must end as DOS ends a program: the copies completed before whole,
-// the copy being written holding exactly what its writes handed over, no space held past any
-// file's end, the trace those of a whole run up to the read and then the signal's line, and the
-// command ended by that signal.
+// it waits in a read of the test's choosing; the run ends in that read, which is not made, though
+// its block comes right after the signal. Each run must end as DOS ends a program: the copies
+// completed before whole, the copy being written holding exactly what its writes handed over, no
+// space held past any file's end, the trace that of a whole run up to the read and then the
+// signal's line, and the command ended by that signal.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -67,34 +67,29 @@ bool HoldsOpen(pid_t pid, const std::string& path) {
   return false;
 }
 
-// Whether the process sleeps in a read of the FIFO `fifo`, the pipe being empty. A process
-// that has just taken a block, and was stopped before the read returned, is runnable, not
-// asleep: so the read seen is the next one. The read may still be that of the FIFO before
-// (`previous`), waiting for the end the test gave it: a file the test closes stays open until
-// every copy of it is closed, and a child that another thread is starting holds copies until
-// its exec. So the FIFO that the read waits on must be known. Where the host does not show a
-// process's system call, the process must hold the FIFO open and the previous one no longer,
-// and its wait channel be a pipe's; where it shows neither, a sleep that lasts is taken for
-// that read.
+// Whether the process sleeps in a read of the FIFO `fifo`, the pipe being empty: the run reads
+// a FIFO without waiting and, finding it empty, waits in a poll of it. A process that has just
+// taken a block, and was stopped before the read returned, is runnable, not asleep: so the read
+// seen is the next one. The wait may still be that for the end of the FIFO before
+// (`previous`), which the test gave it: a file the test closes stays open until every copy of
+// it is closed, and a child that another thread is starting holds copies until its exec. So the
+// FIFO waited on must be known: the process must hold it open and the previous one no longer.
+// Where the host shows the process's system call it must be the poll, else the wait channel a
+// poll's; where it shows neither, a sleep that lasts is taken for that wait.
 bool WaitsInRead(pid_t pid, const std::string& fifo, int fifoFd, const std::string& previous) {
   if (!AsleepWithThePipeEmpty(pid, fifoFd)) return false;
   const std::string shown = ProcFile(pid, "syscall");
   // The kernel shows a sleeping process as running while it cannot look at it (under load, a
   // process that has just gone to sleep may still be on a run queue): asked again next time.
   if (shown.rfind("running", 0) == 0) return false;
+  if (!HoldsOpen(pid, fifo) || (!previous.empty() && HoldsOpen(pid, previous))) return false;
   std::istringstream call(shown);
   long number = -1;
-  std::string first;
-  if (!(call >> number >> first)) {
-    if (!HoldsOpen(pid, fifo) || (!previous.empty() && HoldsOpen(pid, previous))) return false;
-    const std::string channel = ProcFile(pid, "wchan");
-    if (!channel.empty() && channel != "0") return channel.find("pipe") != std::string::npos;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    return AsleepWithThePipeEmpty(pid, fifoFd);
-  }
-  if (number != SYS_read) return false;
-  const std::string fd = std::to_string(std::stol(first, nullptr, 16));
-  return SameFile("/proc/" + std::to_string(pid) + "/fd/" + fd, fifo);
+  if (call >> number) return number == SYS_ppoll;
+  const std::string channel = ProcFile(pid, "wchan");
+  if (!channel.empty() && channel != "0") return channel.find("poll") != std::string::npos;
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  return AsleepWithThePipeEmpty(pid, fifoFd);
 }
 
 // Where the signal is sent: while the run waits for block `block` of catalogue `catalogue`
@@ -208,18 +203,21 @@ std::string WhatIsWrong(const Collection& col, const FifoRun& r, const Point& at
     return why.str();
   }
   lines.pop_back();
-  if (lines.size() > whole.size() || !std::equal(lines.begin(), lines.end(), whole.begin()))
+  if (lines.size() >= whole.size() || !std::equal(lines.begin(), lines.end(), whole.begin())) {
     why << " the trace is not that of a whole run up to the signal;";
-  // The last call made is the read that the signal waited in.
-  const std::vector<TracedCall> calls = TracedCalls(r.trace);
+    return why.str();
+  }
+  // The call that a whole run makes next is the read that the signal waited in.
+  std::string upToTheRead;
+  for (size_t k = 0; k <= lines.size(); ++k) upToTheRead += whole[k] + "\n";
+  const std::vector<TracedCall> next = TracedCalls(upToTheRead);
   const std::string source = "E:" + col.catalogues[at.catalogue].listed;
   long reads = 0;
-  for (const TracedCall& call : calls) reads += call.function == 0x3F && call.file == source;
-  const size_t size = col.catalogues[at.catalogue].content.size();
-  const long last = static_cast<long>(std::min<size_t>(128, size - std::min(size, at.block * 128)));
-  if (calls.empty() || calls.back().function != 0x3F || calls.back().file != source ||
-      calls.back().result != last || reads != static_cast<long>(at.block) + 1)
-    why << " the last call is not read " << at.block + 1 << " of " << source << ";";
+  for (const TracedCall& call : next) reads += call.function == 0x3F && call.file == source;
+  if (next.back().function != 0x3F || next.back().file != source ||
+      reads != static_cast<long>(at.block) + 1)
+    why << " the run did not end in read " << at.block + 1 << " of " << source << ";";
+  const std::vector<TracedCall> calls = TracedCalls(r.trace);
   for (size_t k = 0; k < col.catalogues.size(); ++k) {
     const std::string& target = col.catalogues[k].listed;
     size_t written = 0;
@@ -234,7 +232,7 @@ std::string WhatIsWrong(const Collection& col, const FifoRun& r, const Point& at
   return why.str();
 }
 
-TEST(StopSignal, EndsTheRunAtTheNextCallWithEverythingWritten) {
+TEST(StopSignal, EndsTheRunInTheReadItWaitsInWithEverythingWritten) {
   Workspace ws;
   const Collection& col = ws.collection();
   const FifoRun good = RunFromFifos(ws, "whole", std::nullopt, 0);
