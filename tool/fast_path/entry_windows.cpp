@@ -4,6 +4,9 @@
 // into the host's write-behind, their line ends found first, and the refills and flushes they
 // stand for are made as one.
 #include <cstdint>
+#if defined(__x86_64__) && defined(__SSE2__)
+#include <immintrin.h>
+#endif
 
 #include "textio/buffer_runs.h"
 #include "textio/buffer_windows.h"
@@ -16,6 +19,34 @@
 namespace tool {
 namespace entries {
 namespace {
+
+// The line ends of `words` times sixty-four bytes at `from`, a word of bits for each; with the
+// processor's 32-byte comparisons where it has them.
+#if defined(__x86_64__) && defined(__SSE2__) && !defined(__AVX2__)
+[[gnu::target("avx2")]] void FindHitsWide(const uint8_t* from, uint32_t words, uint64_t* hits) {
+  const __m256i lineFeed = _mm256_set1_epi8(0x1A), carriageReturn = _mm256_set1_epi8(0x0D),
+                bit4 = _mm256_set1_epi8(0x10);
+  for (uint32_t w = 0; w < words; ++w, from += 64) {
+    uint64_t word = 0;
+    for (uint32_t half = 0; half < 2; ++half) {
+      const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + 32 * half));
+      // LF (0Ah) and Ctrl-Z (1Ah) differ only in bit 4, so one comparison finds both.
+      const __m256i hit = _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_or_si256(v, bit4), lineFeed),
+                                          _mm256_cmpeq_epi8(v, carriageReturn));
+      word |= uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(hit))} << (32 * half);
+    }
+    hits[w] = word;
+  }
+}
+#endif
+
+void FindHits(const uint8_t* from, uint32_t words, uint64_t* hits) {
+#if defined(__x86_64__) && defined(__SSE2__) && !defined(__AVX2__)
+  static const bool wide = __builtin_cpu_supports("avx2");
+  if (wide) return FindHitsWide(from, words, hits);
+#endif
+  for (uint32_t w = 0; w < words; ++w) hits[w] = textio::LineEndHits64(from + 64 * w);
+}
 
 // The line ends of the data, sixty-four bytes at a time, found before the lines are converted.
 class LineEnds {
@@ -42,7 +73,7 @@ class LineEnds {
     if (word - first_ >= kBatch) {
       first_ = word;
       const uint32_t end = word + kBatch < words_ ? word + kBatch : words_;
-      for (uint32_t w = word; w < end; ++w) hits_[w - word] = textio::LineEndHits64(data_ + 64 * w);
+      FindHits(data_ + 64 * word, end - word, hits_);
     }
     return hits_[word - first_];
   }
