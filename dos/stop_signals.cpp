@@ -31,8 +31,8 @@ void SetDisposition(int sig, void (*handler)(int), struct sigaction* before) {
   act.sa_handler = handler;
   act.sa_mask = StopSet();
   // Not restarted: a host call that waits (a write into a pipe that nobody reads) is
-  // interrupted, and the layer decides whether it goes on. A read goes on and completes as it
-  // would have, its result reaching the program; a write ends with what it handed over.
+  // interrupted, and the layer decides whether it goes on: a write ends with what it handed
+  // over. A read waits for its bytes in WaitForInput, where the signal ends it.
   act.sa_flags = 0;
   sigaction(sig, &act, before);
 }
