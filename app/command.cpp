@@ -73,13 +73,13 @@ void EndLineAtTerminal(const dos::MachineConfig& config, const dos::CallRecord& 
 
 }  // namespace
 
-RunOutcome RunOnce(dos::MachineConfig config, bool makeFolders, bool countCopies) {
+RunOutcome RunOnce(dos::MachineConfig config, bool makeFolders) {
   config.utf8Terminal = LocaleIsUtf8();
   // Hints and the line end after an answer are for a person at a terminal; scripts and checks
   // read the program's words alone.
   const bool hints = isatty(config.hostStderr) == 1;
   const bool atTerminal = hints || isatty(config.hostStdout) == 1;
-  config.recordCalls = atTerminal || countCopies;
+  config.recordCalls = atTerminal;
   if (makeFolders) MakeFolders(config, hints);
   const dos::MachineConfig given = config;
   std::unique_ptr<dos::Machine> machine;
@@ -90,8 +90,7 @@ RunOutcome RunOnce(dos::MachineConfig config, bool makeFolders, bool countCopies
     // since the options were read: what the host or the medium says of a path.
     return {Usage(UsageError{e.what(), false}), 0, 0};
   }
-  RunOutcome outcome{tool::RunProgram(*machine), machine->EndingSignal(),
-                     machine->Record().created};
+  RunOutcome outcome{tool::RunProgram(*machine), machine->EndingSignal(), machine->FilesCreated()};
   // The cursor left within a line (after the key that answered no, at a question a signal
   // broke off) goes to the next, so that what follows starts a line of its own.
   if (atTerminal) EndLineAtTerminal(given, machine->Record());
@@ -134,9 +133,9 @@ int Main(int argc, char** argv) {
   const auto* around = std::get_if<AroundRun>(&parsed);
   if (around != nullptr && around->list) return ListCatalogues(around->config);
   if (around != nullptr && around->each) return RunShelf(*around->each, around->config);
-  const RunOutcome outcome =
-      around != nullptr ? RunOnce(around->config, around->makeFolders, false)
-                        : RunOnce(std::get<dos::MachineConfig>(std::move(parsed)), false, false);
+  const RunOutcome outcome = around != nullptr
+                                 ? RunOnce(around->config, around->makeFolders)
+                                 : RunOnce(std::get<dos::MachineConfig>(std::move(parsed)), false);
   // A run ended by a stop signal has done all that DOS does at the end of a run; the command
   // then ends by the same signal, so that the shell sees it.
   if (outcome.signal != 0) dos::stop_signals::EndProcess(outcome.signal);

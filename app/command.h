@@ -13,8 +13,8 @@ int Main(int argc, char** argv);
 struct RunOutcome {
   int status = 0;        // the host exit status, 2 for a machine that could not be built
   int signal = 0;        // the stop signal that ended the run, or 0
-  unsigned created = 0;  // the copies it created, when counted
+  unsigned created = 0;  // the files its creates made or emptied
 };
-RunOutcome RunOnce(dos::MachineConfig config, bool makeFolders, bool countCopies);
+RunOutcome RunOnce(dos::MachineConfig config, bool makeFolders);
 
 }  // namespace app

@@ -7,6 +7,7 @@
 #include "app/around_run.h"
 #include "app/catalogue_list.h"
 #include "app/copy_place.h"
+#include "dos/message_text.h"
 #include "textio/io_errors.h"
 
 namespace app {
@@ -35,7 +36,7 @@ std::string OnTheDrive(const std::string& source, DriveSet& drives, bool* good) 
 }
 
 std::string EndOf(const CatalogueList& list, const dos::CodePage& names, bool* good) {
-  const std::string name = names.ToUtf8(list.name);
+  const std::string name = dos::Visible(names.ToUtf8(list.name));
   switch (list.end) {
     case ListEnd::kEndOfFile:
       return "DIR ends after " + std::to_string(list.catalogues.size()) + " catalogue" +
@@ -84,8 +85,8 @@ int ListCatalogues(const dos::MachineConfig& config) {
       const std::string found = OnTheDrive(c.source, drives, &good);
       const CopyPlace copy = PlaceOfCopy(c.copy, drives);
       good = good && copy.problem.empty();
-      out += names.ToUtf8(c.source) + "\t" + copy.hostPath + "\t" + found + "\t" +
-             (copy.problem.empty() ? "folder here" : copy.problem) + "\n";
+      out += dos::Visible(names.ToUtf8(c.source)) + "\t" + dos::Visible(copy.hostPath) + "\t" +
+             found + "\t" + (copy.problem.empty() ? "folder here" : copy.problem) + "\n";
     }
     out += "end: " + EndOf(list, names, &good) + "\n";
     std::fputs(out.c_str(), stdout);

@@ -20,6 +20,7 @@
 
 #include "app/command.h"
 #include "app/option_table.h"
+#include "dos/message_text.h"
 #include "dos/stop_signals.h"
 
 namespace app {
@@ -65,6 +66,30 @@ class StopSignalsTaken {
   struct sigaction before_[std::size(kStopSignals)];
 };
 
+// The stop signals held back while it lives.
+class SignalsHeld {
+ public:
+  SignalsHeld() {
+    sigset_t stops;
+    sigemptyset(&stops);
+    for (const int sig : kStopSignals) sigaddset(&stops, sig);
+    sigprocmask(SIG_BLOCK, &stops, &before_);
+  }
+  ~SignalsHeld() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+  // In a forked process, which ends without returning to where the signals were held.
+  static void Release() {
+    sigset_t stops;
+    sigemptyset(&stops);
+    for (const int sig : kStopSignals) sigaddset(&stops, sig);
+    sigprocmask(SIG_UNBLOCK, &stops, nullptr);
+  }
+
+ private:
+  sigset_t before_;
+};
+
 std::optional<std::string> ReadWhole(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
@@ -98,13 +123,14 @@ std::string FirstLine(const std::string& text) {
                           int result, const StopSignalsTaken& signals) {
   setpgid(0, 0);
   signals.Restore();
+  SignalsHeld::Release();
   const int input = open("/dev/null", O_RDONLY);
   if (input < 0 || dup2(input, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(127);
   dos::MachineConfig config = shared;
   config.drives[shelf.letter] = medium;
   config.drives['C'] = folder;
   config.commandTail = std::string(" ") + shelf.letter;
-  const RunOutcome o = RunOnce(std::move(config), true, true);
+  const RunOutcome o = RunOnce(std::move(config), true);
   dprintf(result, "%d %d %u\n", o.status, o.signal, o.created);
   std::fflush(nullptr);
   if (o.signal != 0) dos::stop_signals::EndProcess(o.signal);
@@ -118,9 +144,12 @@ struct Job {
   FILE* result;
 };
 
+// A medium's line; a TAB or a line end in a name would split it, so names show their control
+// characters as escapes.
 std::string Line(const std::string& medium, const std::string& folder, const std::string& copies,
                  const std::string& status) {
-  return medium + "\t" + folder + "\t" + copies + "\t" + status + "\n";
+  return dos::Visible(medium) + "\t" + dos::Visible(folder) + "\t" + copies + "\t" +
+         dos::Visible(status) + "\n";
 }
 
 std::string Copies(unsigned n) {
@@ -203,6 +232,9 @@ int RunShelf(const Shelf& shelf, const dos::MachineConfig& shared) {
     list.close();
     Job job{k, std::tmpfile(), std::tmpfile(), std::tmpfile()};
     std::fflush(nullptr);
+    // Held back until the disc is on the list of those in flight, which the handler hands the
+    // signal on to.
+    const SignalsHeld held;
     const pid_t pid = job.out && job.err && job.result ? fork() : -1;
     if (pid == 0) {
       RunDisc(shelf, shared, item.medium, folder, fileno(job.out), fileno(job.err),

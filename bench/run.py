@@ -228,6 +228,88 @@ def fresh_dir(path, malvorin):
     shutil.copy(malvorin, path)
 
 
+def shelf_run(args, base, collection, expected, malvorin, names):
+    """The shelf: DISCS images of the collection converted by one --each -j N against as many
+    single runs one after the other, each into a folder of its own. Returns the failures."""
+    image = iso_image(base, collection)
+    discs_dir = os.path.join(os.path.abspath(args.work), "shelf-discs")
+    shutil.rmtree(discs_dir, ignore_errors=True)
+    os.makedirs(discs_dir)
+    discs = []
+    for i in range(args.shelf):
+        disc = os.path.join(discs_dir, f"disc{i + 1:02}.iso")
+        os.link(image, disc)  # the same bytes under another name: no room taken
+        discs.append(disc)
+    subprocess.run(["cat", image], stdout=subprocess.DEVNULL, check=True)
+    binary = args.catconv[0][1]
+    out = os.path.join(os.path.abspath(args.work), "shelf-out")
+    singles, shelves, copies, failures = [], [], [], []
+    def singly():
+        for disc in discs:
+            where = os.path.join(out, "single", os.path.basename(disc)[:-4])
+            os.makedirs(where)
+            shutil.copy(malvorin, where)
+            proc = subprocess.run([binary, "--make-folders", "--drive", f"{LETTER}={disc}", LETTER],
+                                  cwd=where, stderr=subprocess.PIPE)
+            if proc.returncode != 0:
+                failures.append(f"single run of {disc}: exit status {proc.returncode}")
+
+    def together():
+        shelf = os.path.join(out, "shelf")
+        os.makedirs(shelf)
+        shutil.copy(malvorin, shelf)
+        proc = subprocess.run([binary, "--each", shelf, "-j", str(args.jobs)] + discs,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        if proc.returncode != 0:
+            failures.append(f"the shelf: exit status {proc.returncode}")
+
+    def timed(phase, into, folder):
+        # Each phase starts with nothing of another still to be written back, and is checked.
+        shutil.rmtree(out, ignore_errors=True)
+        os.makedirs(out)
+        os.sync()
+        start = time.perf_counter()
+        phase()
+        into.append(time.perf_counter() - start)
+        for disc in discs:
+            got = os.path.join(out, folder, os.path.basename(disc)[:-4])
+            bad = differences(got, expected, names)
+            if bad:
+                failures.append(f"{got} differs from the expected copies in {', '.join(bad[:5])}")
+
+    for round_no in range(args.runs):
+        # In turns first, so that neither gains from the other's state of the page cache.
+        phases = [(singly, singles, "single"), (together, shelves, "shelf")]
+        for phase in phases if round_no % 2 == 0 else reversed(phases):
+            timed(*phase)
+        # The disc's bandwidth: the same files copied unconverted, as many at once.
+        if os.access(COPIES, os.X_OK):
+            shutil.rmtree(out, ignore_errors=True)
+            os.makedirs(out)
+            os.sync()
+            start = time.perf_counter()
+            running = []
+            for disc in discs:
+                where = os.path.join(out, os.path.basename(disc))
+                os.makedirs(where)
+                if len(running) == args.jobs:
+                    running.pop(0).wait()
+                running.append(subprocess.Popen([COPIES, collection] + names, cwd=where))
+            for proc in running:
+                proc.wait()
+            copies.append(time.perf_counter() - start)
+        log(f"shelf round {round_no + 1} of {args.runs} done")
+    shutil.rmtree(out, ignore_errors=True)
+    single, each = statistics.median(singles), statistics.median(shelves)
+    print(f"\nshelf: {args.shelf} images of the collection, {single:.3f} s as single runs one "
+          f"after another, {each:.3f} s as one --each -j {args.jobs}: {single / each:.2f}x "
+          f"faster on {os.cpu_count()} processors (median of {args.runs} runs)")
+    if copies:
+        print(f"shelf: the same catalogues copied unconverted, {args.jobs} discs at once: "
+              f"{statistics.median(copies):.3f} s, the disc's bandwidth")
+    return failures
+
+
 def main(argv):
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--size", choices=["small", "default", "many"], default="default")
@@ -242,6 +324,11 @@ def main(argv):
                     help="the binary, or LABEL=PATH; more than once to run them side by side")
     ap.add_argument("--tools", default="mawk,gawk,perl,python3,sed",
                     help="the alternatives to run besides cat and catconv, comma-separated")
+    ap.add_argument("--shelf", type=int, default=30, metavar="DISCS",
+                    help="then convert DISCS images of the collection with --each against as "
+                         "many single runs (0: no shelf run)")
+    ap.add_argument("--jobs", type=int, default=os.cpu_count(),
+                    help="the shelf's -j (default: the processors)")
     args = ap.parse_args(argv)
     if not args.catconv:
         args.catconv = [os.environ.get("CATCONV", os.path.join(REPO, "build", "catconv"))]
@@ -354,6 +441,12 @@ def main(argv):
                                 "--catconv", args.catconv[0][1], base])
         if check.returncode != 0:
             failures.append("the DOS call trace does not have one call per 128 bytes")
+
+    if args.shelf > 0:
+        if install_missing(["xorriso"]):
+            log("run.py: the shelf run needs xorriso")
+            return 2
+        failures += shelf_run(args, base, collection, expected, malvorin, names)
 
     for f in failures:
         log(f"FAIL: {f}")

@@ -35,7 +35,6 @@ struct CallRecord {
   // The names handles were opened or created with, while they are open.
   std::array<std::string, 20> handleNames;
   uint16_t readHandle = 0xFFFF;  // the handle of readName
-  unsigned created = 0;          // the creates that made or emptied a file
 };
 
 }  // namespace dos

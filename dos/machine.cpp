@@ -82,8 +82,8 @@ void SetResult(Registers& regs, const ErrorOr<uint16_t>& result) {
 }
 
 // The record that a command may explain a run from: the opens and creates that failed (the
-// first few, which are the ones its reports are about), the creates that did not, the program's
-// words on handle 2, the bytes of the file it read last, and where the console's cursor was left.
+// first few, which are the ones its reports are about), the program's words on handle 2, the
+// bytes of the file it read last, and where the console's cursor was left.
 void RecordCall(MachineState& s, const Registers& in, const Registers& out) {
   constexpr size_t kKept = 32;
   CallRecord& record = s.record;
@@ -108,7 +108,6 @@ void RecordCall(MachineState& s, const Registers& in, const Registers& out) {
       ErrorOr<std::string> name = s.ReadName({in.dx, in.ds});
       const std::string given = name.IsError() ? std::string() : name.Value();
       if (!out.carry) {
-        if (function == 0x3C) ++record.created;
         if (out.ax < record.handleNames.size()) record.handleNames[out.ax] = given;
       } else if (record.failedNames.size() < kKept) {
         record.failedNames.push_back({function, given, out.ax});
@@ -270,6 +269,10 @@ int Machine::EndingSignal() const {
 
 const CallRecord& Machine::Record() const {
   return state_->record;
+}
+
+unsigned Machine::FilesCreated() const {
+  return state_->created;
 }
 
 int Machine::TraceWriteError() const {

@@ -53,6 +53,8 @@ class Machine {
   int EndingSignal() const;
   // What the last run's calls left on record, when the configuration asked for it.
   const CallRecord& Record() const;
+  // The files that the last run's creates made or emptied.
+  unsigned FilesCreated() const;
   // The errno of a write of the trace file that could not be made whole; 0 when none.
   int TraceWriteError() const;
   // Whether the trace gave way to a file of the run that it would have emptied.

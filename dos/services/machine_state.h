@@ -63,6 +63,7 @@ class MachineState {
   uint16_t programPrefix = 0;
   int endingSignal = 0;  // the stop signal that ended the last run
   CallRecord record;     // when config.recordCalls
+  unsigned created = 0;  // the files that creates (3Ch) made or emptied
   // No trace and no --fail rules (both fixed when the machine is built): a call has nothing to
   // count or account for.
   bool plain = false;

@@ -58,6 +58,7 @@ ErrorOr<uint16_t> DoCreate(MachineState& s, Registers& r) {
       t.Value().parts,
       [&](const FileIdentity& id) { return id.Empty() || !HeldByRun(s, id, false); });
   if (file.IsError()) return file.Error();
+  ++s.created;
   return s.handles->Add(
       {std::move(file.Value()), true, t.Value().letter, t.Value().slot->freeBytes.has_value()});
 }

@@ -110,6 +110,7 @@ TEST(List, NamesWhatTheRunCreates) {
   std::string deepHost = deep;
   for (char& c : deepHost) c = c == '\\' ? '/' : c;
   tree.Write(deepHost + "AB.DIR", "5 \\D\r\n");
+  tree.Write(deepHost + "ABC.DIR", "6 \\E\r\n");  // named by 79 characters: the run stops there
   const char* lists[] = {
       "A.DIR\r\nb.dir\r\n",
       "LONGNAME1.DIR\r\nA,B.DIR\r\n",
