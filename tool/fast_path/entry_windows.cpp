@@ -150,9 +150,11 @@ bool Entries::TakeWindow(const ToolVariables& v, uint8_t letter, RawBlock copy, 
   uint32_t entries = 0;
   uint8_t made[16];
   for (;;) {
-    // The line end is CR LF, and the line starts with anything but another LF.
+    // The line end is CR LF, and the line ends at the next CR: a line that starts with another
+    // LF (which would belong to the line end) ends there, an empty line has no number. The
+    // bytes at the line end lie within the slack past inEnd.
     const uint32_t line = at + 2;
-    if (line >= inEnd || d[at + 1] != kLF || d[line] == kLF) break;
+    if (d[at + 1] != kLF) break;
     const uint32_t end = ends.From(line);
     if (end >= inEnd || d[end] != kCR) break;
     const uint8_t* const l = d + line;
