@@ -42,6 +42,10 @@ TEST_P(NamesWithAndWithoutOpenat2, LinksInsideAreFollowedAndNothingLeavesTheDriv
   ASSERT_EQ(symlink((dir.Path("REAL") + "/../lower.txt").c_str(), dir.Path("REAL/ABSUP").c_str()),
             0);
   ASSERT_EQ(symlink("NOTYET", dir.Path("REAL/INDANGLE").c_str()), 0);
+  // Absolute links that enter the drive through another name of its folder, outside it.
+  ASSERT_EQ(symlink(dir.Path().c_str(), outside.Path("ALIAS").c_str()), 0);
+  ASSERT_EQ(symlink(outside.Path("ALIAS").c_str(), dir.Path("ALIASDIR").c_str()), 0);
+  ASSERT_EQ(symlink(outside.Path("ALIAS/NOTYET").c_str(), dir.Path("ALIASNEW").c_str()), 0);
   // Chains of 39 and 41 links where each absolute link passes a link to the drive's top on its
   // way, which counts as any.
   ASSERT_EQ(symlink(".", dir.Path("TOP").c_str()), 0);
@@ -79,6 +83,8 @@ TEST_P(NamesWithAndWithoutOpenat2, LinksInsideAreFollowedAndNothingLeavesTheDriv
       {"E:REAL\\ABSIN", 0, -1},
       {"E:REAL\\ABSUP", 0, -1},
       {"E:REAL\\INDANGLE", 2, 5},
+      {"E:ALIASDIR\\LOWER.TXT", 0, -1},
+      {"E:ALIASNEW", 2, 5},
       {"E:HOP2", 0, -1},
       {"E:HOP1", 3, 3},
       {"E:VIA2", 0, -1},
