@@ -81,6 +81,26 @@ void SetResult(Registers& regs, const ErrorOr<uint16_t>& result) {
   SetResult(regs, kTable[regs.ah()].handler(s, regs));
 }
 
+// The first bytes of what a run read or wrote, as many as the record keeps.
+void Keep(std::string& text, const uint8_t* bytes, size_t count) {
+  text.append(
+      reinterpret_cast<const char*>(bytes),
+      std::min(count, CallRecord::kKeptBytes - std::min(text.size(), CallRecord::kKeptBytes)));
+}
+
+// The bytes that reads of `handle` returned, one read or a run of them: those of the file read
+// last.
+void RecordRead(CallRecord& record, uint16_t handle, const uint8_t* bytes, size_t count) {
+  if (handle >= record.handleNames.size() || record.handleNames[handle].empty()) return;
+  if (handle != record.readHandle || record.readName != record.handleNames[handle]) {
+    record.readHandle = handle;
+    record.readName = record.handleNames[handle];
+    record.readBytes.clear();
+    record.standardErrorBeforeRead = record.standardError.size();
+  }
+  Keep(record.readBytes, bytes, count);
+}
+
 // The record that a command may explain a run from: the opens and creates that failed (the
 // first few, which are the ones its reports are about), the program's words on handle 2, the
 // bytes of the file it read last, and where the console's cursor was left.
@@ -88,11 +108,6 @@ void RecordCall(MachineState& s, const Registers& in, const Registers& out) {
   constexpr size_t kKept = 32;
   CallRecord& record = s.record;
   const uint8_t function = in.ah();
-  auto keep = [](std::string& text, const uint8_t* bytes, size_t count) {
-    text.append(
-        reinterpret_cast<const char*>(bytes),
-        std::min(count, CallRecord::kKeptBytes - std::min(text.size(), CallRecord::kKeptBytes)));
-  };
   switch (function) {
     case 0x01:
       record.midLine = 1;
@@ -118,21 +133,13 @@ void RecordCall(MachineState& s, const Registers& in, const Registers& out) {
       if (!out.carry && in.bx < record.handleNames.size()) record.handleNames[in.bx].clear();
       return;
     case 0x3F:
-      if (out.carry || in.bx >= record.handleNames.size() || record.handleNames[in.bx].empty())
-        return;
-      if (in.bx != record.readHandle || record.readName != record.handleNames[in.bx]) {
-        record.readHandle = in.bx;
-        record.readName = record.handleNames[in.bx];
-        record.readBytes.clear();
-        record.standardErrorBeforeRead = record.standardError.size();
-      }
-      keep(record.readBytes, s.memory.At({in.dx, in.ds}), out.ax);
+      if (!out.carry) RecordRead(record, in.bx, s.memory.At({in.dx, in.ds}), out.ax);
       return;
     case 0x40: {
       if ((in.bx != 1 && in.bx != 2) || out.carry || out.ax == 0) return;
       const uint8_t* bytes = s.memory.At({in.dx, in.ds});
       record.midLine = bytes[out.ax - 1] == '\n' ? 0 : in.bx;
-      if (in.bx == 2) keep(record.standardError, bytes, out.ax);
+      if (in.bx == 2) Keep(record.standardError, bytes, out.ax);
       return;
     }
     default:
@@ -293,20 +300,19 @@ std::string Machine::UnprotectedFolder() const {
 
 namespace {
 
-// The host file behind `handle` whose calls of function `ah` nothing observes one by one, and
-// how many of `count` bytes it may take on the counts' side; nullptr where none.
 // The handle whose calls of function `ah` nothing observes one by one, and how many of `count`
 // bytes it may make on the counts' side; nullptr where none. Its reads come from any file that
 // holds bytes ahead, its writes go to a host file's write-behind.
 const Handle* UnobservedHandle(MachineState& s, uint16_t ax, uint16_t handle, uint16_t count,
                                unsigned& most) {
-  // The record of calls keeps the bytes of each read.
-  if (s.trace.On() || s.config.recordCalls || stop_signals::Recorded() != 0 ||
-      handle >= HandleTable::kHandles || count == 0) {
+  if (s.trace.On() || stop_signals::Recorded() != 0 || handle >= HandleTable::kHandles ||
+      count == 0) {
     return nullptr;
   }
   const Handle& h = s.handles->Slot(handle);
   const uint8_t ah = static_cast<uint8_t>(ax >> 8);
+  // The record of calls keeps what the program writes to the console one write at a time.
+  if (ah == 0x40 && s.config.recordCalls && handle <= 2) return nullptr;
   if (!h.file || (ah == 0x40 && (h.inlineReads == nullptr || !h.writing))) return nullptr;
   if (ah == 0x40 && h.counted) {
     const DriveSlot* slot = s.DriveFor(h.drive);
@@ -339,7 +345,9 @@ void Machine::TakeReads(uint16_t ax, uint16_t handle, uint16_t count, uint32_t c
   if (const int sig = stop_signals::Recorded()) EndBySignal(sig);
   MachineState& s = *state_;
   OpenFile& f = *s.handles->Slot(handle).file;
-  const uint8_t* const last = f.HeldAhead().bytes + uint64_t{calls - 1} * count;
+  const uint8_t* const first = f.HeldAhead().bytes;
+  const uint8_t* const last = first + uint64_t{calls - 1} * count;
+  if (s.config.recordCalls) RecordRead(s.record, handle, first, size_t{calls} * count);
   f.TakeHeld(calls * count);
   std::memcpy(s.memory.At(to), last, count);
   Counted(s, ax, calls);

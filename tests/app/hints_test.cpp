@@ -33,6 +33,14 @@ std::map<std::string, std::string> Collection(const std::string& catalogue) {
   return {{"col/DIR", "A.DIR\r\n"}, {"col/A.DIR", catalogue}};
 }
 
+// Lines enough that the entries before the last are converted in runs, many buffers long.
+std::string ManyEntries() {
+  std::string lines;
+  for (int i = 1; i <= 400; ++i)
+    lines += std::to_string(i) + "  \\PICTURES\\P" + std::to_string(i) + ".PCX\r\n";
+  return lines;
+}
+
 const Case kCases[] = {
     {"no malvorin.dat", false, true, "--drive E=" + kCollection + " E", true,
      "catconv: malvorin.dat is not in the current directory: it lists the entry numbers",
@@ -95,6 +103,11 @@ const Case kCases[] = {
      "and it is at most "
      "2147483647): x2  \\B.TXT",
      "Error R at address 40073\r\n", Collection("1  \\A.TXT\r\nx2  \\B.TXT\r\n")},
+    {"no digit where an entry's number goes, far into the catalogue", true, true, "--drive E=col E",
+     true,
+     "catconv: E:A.DIR, line 401, has an entry number the program cannot read (a digit begins "
+     "it, and it is at most 2147483647): x2  \\B.TXT",
+     "Error R at address 40073\r\n", Collection(ManyEntries() + "x2  \\B.TXT\r\n")},
     {"an exempt number out of range",
      false,
      true,
