@@ -29,16 +29,15 @@ namespace {
 constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 // The discs in flight, each in a process group of its own so that a Ctrl-C at the terminal
-// reaches the shelf alone, which hands it on to each of them once.
+// reaches the shelf alone, which hands every stop signal on to each of them: the first ends
+// their runs as a signal ends a run, a second ends them at once, as it would a single run.
 volatile sig_atomic_t stopSignal = 0;
 volatile sig_atomic_t inFlight[kJobs.max] = {};
 
 void OnStop(int sig) {
-  if (stopSignal == 0) {
-    stopSignal = sig;
-    for (const sig_atomic_t pid : inFlight) {
-      if (pid > 0) kill(static_cast<pid_t>(pid), sig);
-    }
+  if (stopSignal == 0) stopSignal = sig;
+  for (const sig_atomic_t pid : inFlight) {
+    if (pid > 0) kill(static_cast<pid_t>(pid), sig);
   }
 }
 
@@ -173,9 +172,10 @@ std::string Ended(const ShelfItem& item, const std::string& folder, const Job& j
   }
   if (!ran && WIFSIGNALED(wait)) {
     const int sig = WTERMSIG(wait);
-    if (sig == stopSignal) {
+    if (stopSignal != 0 && std::find(std::begin(kStopSignals), std::end(kStopSignals), sig) !=
+                               std::end(kStopSignals)) {
       return Line(item.medium, folder, copies,
-                  std::string("stopped by ") + dos::stop_signals::Name(sig) + " before its run");
+                  std::string("ended by ") + dos::stop_signals::Name(sig));
     }
     return Line(item.medium, folder, copies,
                 "crashed (signal " + std::to_string(sig) + ", " + strsignal(sig) + ")");

@@ -10,6 +10,7 @@
 
 #include "support/command_run.h"
 #include "support/disc_images.h"
+#include "support/pty.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -180,6 +181,27 @@ TEST(MakeFolders, OnlyTheFoldersNeededAndNoneOutside) {
   // The run itself is the program's: the first copy, then the source it cannot open.
   EXPECT_EQ(support::ReadHostFile(cwd + "/SUB/DEEP/A.DIR"), "1\tE:\\A\r\n");
   EXPECT_EQ(r.status, 255);
+}
+
+// At a terminal each folder made, and each that cannot be, is said before the run's own words.
+TEST(MakeFolders, SaidAtATerminal) {
+  support::TempDir tree("tree"), cwd("cwd");
+  tree.Write("DIR", "SUB\\DEEP\\A.DIR\r\n..\\UP\\U.DIR\r\n");
+  tree.Write("SUB/DEEP/A.DIR", "1 \\A\r\n");
+  cwd.Write("malvorin.dat", "");
+  support::PtyChild run({"/bin/sh", "-c",
+                         "cd '" + cwd.Path() +
+                             "' && exec '" CATCONV_BINARY "' --make-folders --drive E='" +
+                             tree.Path() + "' E"});
+  // The catalogue beyond C is the run's to report; at a terminal it asks.
+  run.ReadUntil("(Y/N) ");
+  run.Send("N");
+  EXPECT_EQ(run.Wait(), 255);
+  const std::string shown = run.Output();
+  const size_t sub = shown.find("catconv: made folder SUB/\r\n");
+  const size_t deep = shown.find("catconv: made folder SUB/DEEP/\r\n");
+  const size_t up = shown.find("catconv: made no folder ../UP: it lies outside drive C\r\n");
+  EXPECT_TRUE(sub < deep && deep < up && up < shown.find("Path not found")) << shown;
 }
 
 }  // namespace

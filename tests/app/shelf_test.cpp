@@ -57,6 +57,7 @@ class Shelf : public testing::Test {
     ASSERT_TRUE(image_test::BuildImage(other_.Path(), image_test::ImageKind::kRockRidge,
                                        m("other/disc.iso")));
     ASSERT_TRUE(image_test::MakeMedia({"cue", iso, m("sheet.cue"), "1"}));
+    ASSERT_TRUE(image_test::MakeMedia({"ccd", iso, m("clone.ccd")}));
     ASSERT_TRUE(image_test::RunTool({"zip", "-q", "-j", m("packed.zip"), m("other/disc.iso")}));
     support::WriteHostFile(m("broken.iso"), support::ReadHostFile(iso).substr(0, 40000));
     support::WriteHostFile(out_.Path("malvorin.dat"), "5\r\n");
@@ -65,8 +66,8 @@ class Shelf : public testing::Test {
   // The shelf of every kind: an image, a sheet with its data file, an archive, a folder, a
   // broken image, and two media of the same name.
   std::vector<std::string> Media() const {
-    return {m("disc.iso"), m("sheet.cue"),  m("sheet.bin"),     m("packed.zip"),
-            tree_.Path(),  m("broken.iso"), m("other/disc.iso")};
+    return {m("disc.iso"), m("clone.img"),  m("sheet.cue"),      m("sheet.bin"), m("packed.zip"),
+            tree_.Path(),  m("broken.iso"), m("other/disc.iso"), m("clone.ccd"), m("clone.sub")};
   }
   support::CommandOutcome Each(const std::string& out, const std::vector<std::string>& media,
                                const std::string& jobs) {
@@ -89,17 +90,21 @@ TEST_F(Shelf, EveryMediumIntoAFolderOfItsOwnAsASingleRunMakesIt) {
   const size_t at = r.out.find(failed);
   ASSERT_NE(at, std::string::npos) << r.out;
   const std::string broken = r.out.substr(at, r.out.find('\n', at) + 1 - at);
-  EXPECT_EQ(r.out, m("disc.iso") + "\t" + o + "/disc\t2 catalogues\tconverted\n" + m("sheet.cue") +
+  EXPECT_EQ(r.out, m("disc.iso") + "\t" + o + "/disc\t2 catalogues\tconverted\n" + m("clone.img") +
+                       "\t-\t-\tskipped: read with " + m("clone.ccd") + "\n" + m("sheet.cue") +
                        "\t" + o + "/sheet\t2 catalogues\tconverted\n" + m("sheet.bin") +
                        "\t-\t-\tskipped: read with " + m("sheet.cue") + "\n" + m("packed.zip") +
                        "\t" + o + "/packed\t1 catalogue\tconverted\n" + tree_.Path() + "\t" + o +
                        "/" + tree + "\t2 catalogues\tconverted\n" + broken + m("other/disc.iso") +
-                       "\t" + o + "/disc-2\t1 catalogue\tconverted\n" +
-                       "shelf: 7 media, 5 converted, 1 failed, 1 skipped\n");
+                       "\t" + o + "/disc-2\t1 catalogue\tconverted\n" + m("clone.ccd") + "\t" + o +
+                       "/clone\t2 catalogues\tconverted\n" + m("clone.sub") +
+                       "\t-\t-\tskipped: read with " + m("clone.ccd") + "\n" +
+                       "shelf: 10 media, 6 converted, 1 failed, 3 skipped\n");
   EXPECT_EQ(r.status, 1);
   const std::map<std::string, std::string> folders = {
-      {"disc", m("disc.iso")}, {"sheet", m("sheet.cue")},   {"packed", m("packed.zip")},
-      {tree, tree_.Path()},    {"broken", m("broken.iso")}, {"disc-2", m("other/disc.iso")}};
+      {"disc", m("disc.iso")},  {"sheet", m("sheet.cue")},   {"packed", m("packed.zip")},
+      {tree, tree_.Path()},     {"broken", m("broken.iso")}, {"disc-2", m("other/disc.iso")},
+      {"clone", m("clone.ccd")}};
   for (const auto& [folder, medium] : folders) {
     SCOPED_TRACE(folder);
     EXPECT_EQ(Contents(o + "/" + folder), SingleRun(medium, "5\r\n"));
@@ -148,7 +153,7 @@ TEST_F(Shelf, StoppedBySignal) {
       cwd_.Path(),
       {"--each", out_.Path(), "-j", "1", m("disc.iso"), waiting.Path(), m("sheet.cue")});
   // Held open for writing, so that the run's reads wait for more, not for a writer.
-  const int fifo = open(waiting.Path("W.DIR").c_str(), O_RDWR);
+  const int fifo = open(waiting.Path("W.DIR").c_str(), O_RDWR | O_CLOEXEC);
   ASSERT_GE(fifo, 0);
   ASSERT_EQ(write(fifo, "7 \\SEVEN\r\n", 10), 10);
   // Once the run of the second disc has taken the first entry, it waits for the next one.
