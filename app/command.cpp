@@ -80,11 +80,12 @@ RunOutcome RunOnce(dos::MachineConfig config, bool makeFolders) {
   const bool hints = isatty(config.hostStderr) == 1;
   const bool atTerminal = hints || isatty(config.hostStdout) == 1;
   config.recordCalls = atTerminal;
-  if (makeFolders) MakeFolders(config, hints);
+  std::map<std::string, std::unique_ptr<dos::Drive>> made;
+  if (makeFolders) made = MakeFolders(config, hints);
   const dos::MachineConfig given = config;
   std::unique_ptr<dos::Machine> machine;
   try {
-    machine = std::make_unique<dos::Machine>(std::move(config));
+    machine = std::make_unique<dos::Machine>(std::move(config), std::move(made));
   } catch (const std::exception& e) {
     // A trace file that cannot be written, a medium that cannot be read, a drive that vanished
     // since the options were read: what the host or the medium says of a path.

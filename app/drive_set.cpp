@@ -35,4 +35,11 @@ dos::Drive* DriveSet::Of(char letter) {
   return (made_[letter] = dos::MakeDrive(HostPathOf(letter), codePage_)).get();
 }
 
+std::map<std::string, std::unique_ptr<dos::Drive>> DriveSet::Release() {
+  std::map<std::string, std::unique_ptr<dos::Drive>> drives;
+  for (auto& [letter, drive] : made_) drives.emplace(HostPathOf(letter), std::move(drive));
+  made_.clear();
+  return drives;
+}
+
 }  // namespace app

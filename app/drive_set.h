@@ -24,6 +24,8 @@ class DriveSet {
   std::string HostPathOf(char letter) const;
   bool ReadOnly(char letter) const;
   const dos::CodePage& Names() const { return codePage_; }
+  // The drives made so far, by the host paths they were made from, for the machine of the run.
+  std::map<std::string, std::unique_ptr<dos::Drive>> Release();
 
  private:
   const dos::MachineConfig& config_;

@@ -30,7 +30,8 @@ bool StaysInside(const dos::DosParts& parts) {
 
 }  // namespace
 
-void MakeFolders(const dos::MachineConfig& config, bool report) {
+std::map<std::string, std::unique_ptr<dos::Drive>> MakeFolders(const dos::MachineConfig& config,
+                                                               bool report) {
   DriveSet drives(config);
   auto say = [&](const std::string& line) {
     if (report) std::fprintf(stderr, "catconv: %s\n", line.c_str());
@@ -60,6 +61,7 @@ void MakeFolders(const dos::MachineConfig& config, bool report) {
   } catch (const std::invalid_argument&) {
     // The run reports the drive that cannot be made.
   }
+  return drives.Release();
 }
 
 }  // namespace app

@@ -192,6 +192,15 @@ void RecordCall(MachineState& s, const Registers& in, const Registers& out) {
 Machine::Machine(MachineConfig config)
     : state_(std::make_unique<MachineState>(std::move(config), MakeDrive)) {}
 
+Machine::Machine(MachineConfig config, std::map<std::string, std::unique_ptr<Drive>> made)
+    : state_(std::make_unique<MachineState>(
+          std::move(config), [&made](const std::string& hostPath, const CodePage& codePage) {
+            const auto found = made.find(hostPath);
+            if (found == made.end() || found->second == nullptr)
+              return MakeDrive(hostPath, codePage);
+            return std::move(found->second);
+          })) {}
+
 Machine::~Machine() = default;
 
 ConventionalMemory& Machine::Memory() {

@@ -4,11 +4,13 @@
 // drives, the handle table and the console, all behind one interrupt 21h entry.
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
 #include "dos/call_record.h"
 #include "dos/conventional_memory.h"
+#include "dos/drives/drive.h"
 #include "dos/machine_config.h"
 #include "dos/registers.h"
 
@@ -35,6 +37,9 @@ class MachineState;
 class Machine {
  public:
   explicit Machine(MachineConfig config);
+  // The same with drives that were made before, for the host paths they were made from: each
+  // is handed over when the configuration names its path, and the others are made as usual.
+  Machine(MachineConfig config, std::map<std::string, std::unique_ptr<Drive>> made);
   ~Machine();
   Machine(const Machine&) = delete;
   Machine& operator=(const Machine&) = delete;

@@ -3,6 +3,7 @@
 // Everything a machine owns, behind Machine's one interrupt entry: memory and its blocks,
 // drives, handles, the console's terminal mode, the trace and the --fail rules.
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -39,8 +40,8 @@ class MachineState {
 
   // The drives are made by makeDrive from their host paths (the factory lives above the
   // services, which know drives only by their interface).
-  using DriveMaker = std::unique_ptr<Drive> (*)(const std::string& hostPath,
-                                                const CodePage& codePage);
+  using DriveMaker =
+      std::function<std::unique_ptr<Drive>(const std::string& hostPath, const CodePage& codePage)>;
   MachineState(MachineConfig c, DriveMaker makeDrive);
 
   // The handle table a run starts with: the standard files and nothing else open.
