@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <map>
 
@@ -190,6 +192,37 @@ TEST_F(Shelf, StoppedBySignal) {
   for (int k = 0; k < entries; ++k) converted += "7\tE:\\SEVEN\r\n";
   EXPECT_EQ(stopped["W.DIR"], converted.substr(0, stopped["W.DIR"].size()));
   EXPECT_FALSE(fs::exists(o + "/sheet"));
+}
+
+// A disc whose process crashes is that disc's failure alone: the shelf says so and goes on.
+TEST_F(Shelf, ACrashEndsThatDiscAlone) {
+  support::TempDir waiting("waiting");
+  waiting.Write("DIR", "W.DIR\r\n");
+  ASSERT_EQ(mkfifo(waiting.Path("W.DIR").c_str(), 0600), 0);
+  const rlimit noCore{0, 0};
+  ASSERT_EQ(setrlimit(RLIMIT_CORE, &noCore), 0);  // the crash leaves no core in its folder
+  const pid_t shelf = support::StartCatconv(
+      cwd_.Path(), {"--each", out_.Path(), "-j", "1", waiting.Path(), m("disc.iso")});
+  const int fifo = open(waiting.Path("W.DIR").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(fifo, 0);
+  ASSERT_EQ(write(fifo, "7 \\SEVEN\r\n", 10), 10);
+  for (int queued = 1; queued != 0; usleep(10000)) {
+    ASSERT_EQ(ioctl(fifo, FIONREAD, &queued), 0);
+  }
+  // The disc's process, the shelf's one child now, waits in its read: it aborts there.
+  const std::string children = support::ReadHostFile("/proc/" + std::to_string(shelf) + "/task/" +
+                                                     std::to_string(shelf) + "/children");
+  ASSERT_EQ(kill(std::stoi(children), SIGABRT), 0) << children;
+  const support::CommandOutcome r = support::FinishCatconv(shelf, cwd_.Path());
+  close(fifo);
+  const std::string o = out_.Path();
+  EXPECT_EQ(r.out, waiting.Path() + "\t" + o + "/" + fs::path(waiting.Path()).filename().string() +
+                       "\t-\tcrashed (signal " + std::to_string(SIGABRT) + ", " +
+                       strsignal(SIGABRT) + ")\n" + m("disc.iso") + "\t" + o +
+                       "/disc\t2 catalogues\tconverted\n"
+                       "shelf: 2 media, 1 converted, 1 failed, 0 skipped\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(Contents(o + "/disc"), SingleRun(m("disc.iso"), "5\r\n"));
 }
 
 TEST(ShelfOptions, UsageErrors) {
