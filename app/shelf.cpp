@@ -192,14 +192,16 @@ int RunShelf(const Shelf& shelf, const dos::MachineConfig& shared) {
   std::error_code ec;
   std::filesystem::create_directories(shelf.out, ec);
   if (ec) {
-    std::fprintf(stderr, "catconv: %s: %s\n", shelf.out.c_str(), ec.message().c_str());
+    std::fprintf(stderr, "catconv: %s: %s\n", dos::Visible(shelf.out).c_str(),
+                 dos::HostReason(ec.value()).c_str());
     return 2;
   }
   // Every disc gets the same list; none is an empty one, which exempts nothing.
   const std::string exemptionsPath = shelf.exemptions.value_or(shelf.out + "/malvorin.dat");
   const std::optional<std::string> given = ReadWhole(exemptionsPath);
   if (!given && shelf.exemptions) {
-    std::fprintf(stderr, "catconv: %s: %s\n", exemptionsPath.c_str(), std::strerror(errno));
+    std::fprintf(stderr, "catconv: %s: %s\n", dos::Visible(exemptionsPath).c_str(),
+                 dos::HostReason(errno).c_str());
     return 2;
   }
   const std::string exemptions = given.value_or("");
@@ -226,7 +228,7 @@ int RunShelf(const Shelf& shelf, const dos::MachineConfig& shared) {
       ++failed;
       lines[k] = Line(item.medium, folder, "-",
                       "failed: the folder and its malvorin.dat cannot be made: " +
-                          (made ? made.message() : std::string(std::strerror(errno))));
+                          dos::HostReason(made ? made.value() : errno));
       return;
     }
     list.close();
@@ -242,8 +244,7 @@ int RunShelf(const Shelf& shelf, const dos::MachineConfig& shared) {
     }
     if (pid < 0) {
       ++failed;
-      lines[k] = Line(item.medium, folder, "-",
-                      std::string("failed: no process: ") + std::strerror(errno));
+      lines[k] = Line(item.medium, folder, "-", "failed: no process: " + dos::HostReason(errno));
       for (FILE* f : {job.out, job.err, job.result}) {
         if (f) std::fclose(f);
       }
