@@ -462,6 +462,14 @@ UnpackedImage Unpack(int fd, const std::string& name, const std::string& stored,
   // First the entries' names, and the text of every sheet among them.
   std::vector<std::string> sheets, images;
   std::vector<std::pair<std::string, int>> sheetFiles;
+  // The sheets read so far are closed however the walk ends, an archive damaged after them too.
+  struct Closer {
+    std::vector<std::pair<std::string, int>>& files;
+    ~Closer() {
+      for (const auto& f : files)
+        if (f.second >= 0) close(f.second);
+    }
+  } closer{sheetFiles};
   {
     Input first(fd);
     Walk walk(first, archived ? Formats::kArchives : Formats::kTar, name);
@@ -477,13 +485,6 @@ UnpackedImage Unpack(int fd, const std::string& name, const std::string& stored,
       if (IsImageName(path)) images.push_back(path);
     }
   }
-  struct Closer {
-    std::vector<std::pair<std::string, int>>& files;
-    ~Closer() {
-      for (const auto& f : files)
-        if (f.second >= 0) close(f.second);
-    }
-  } closer{sheetFiles};
   std::string chosen = member;
   if (!member.empty()) {
     const bool held =

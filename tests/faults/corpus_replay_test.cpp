@@ -39,13 +39,12 @@ TEST_P(FuzzCorpus, EveryInputRunsAsARunMust) {
   RecordProperty("inputs", inputs);
 }
 
-INSTANTIATE_TEST_SUITE_P(Targets, FuzzCorpus,
-                         ::testing::Values(Target{"file_name", FileName},
-                                           Target{"text_reading", TextReadingProblem},
-                                           Target{"collection", CollectionProblem},
-                                           Target{"image", ImageProblem},
-                                           Target{"terminal", TerminalProblem}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Targets, FuzzCorpus,
+    ::testing::Values(Target{"file_name", FileName}, Target{"text_reading", TextReadingProblem},
+                      Target{"collection", CollectionProblem}, Target{"image", ImageProblem},
+                      Target{"media", MediaProblem}, Target{"terminal", TerminalProblem}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace faults

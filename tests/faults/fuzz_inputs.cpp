@@ -1,12 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "fuzz_inputs.h"
 
+#include <sys/stat.h>
+
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 #include "conversion_model.h"
+#include "dos/media/unpack_folder.h"
 #include "report_shape.h"
+#include "support/temp_dir.h"
 #include "textio/file_names.h"
 
 namespace faults {
@@ -124,6 +132,107 @@ std::string ImageProblem(Sandbox& s, const uint8_t* data, size_t size) {
   const RunInput c{" E", "", "", "", "5\r\n", "", ""};
   const RunResult r = s.Run(c, &disc);
   if (r.refused) return "";  // not an image at all: the command says so and runs nothing
+  return Contained(s, RunShapeProblem(r, c.tail));
+}
+
+namespace {
+
+// A disc of more than the fuzzer's inputs, holes aside, up to 256 MiB.
+std::vector<Piece> PiecesOf(std::string_view in) {
+  const auto byte = [&](size_t i) { return size_t{static_cast<uint8_t>(in[i])}; };
+  std::vector<Piece> pieces;
+  while (in.size() >= 6) {
+    const uint64_t at = (byte(0) | byte(1) << 8 | byte(2) << 16 | (byte(3) & 0x0F) << 24);
+    const size_t length = byte(4) | byte(5) << 8;
+    pieces.push_back({at, std::string(in.substr(6, length))});
+    in.remove_prefix(std::min(in.size(), 6 + length));
+  }
+  return pieces;
+}
+
+constexpr uint64_t kUnpackRoom = uint64_t{32} << 20;
+
+// An archive of a few kilobytes may stand for gigabytes of image: the folder's room is that of
+// a small file system, so that such an archive is refused for want of room, not unpacked.
+uint64_t UnpackRoom(int fd) {
+  struct stat st {};
+  const uint64_t held = fstat(fd, &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+  return held < kUnpackRoom ? kUnpackRoom - held : 0;
+}
+
+// The process's open descriptors and what each is open on.
+std::map<std::string, std::string> OpenDescriptors() {
+  std::map<std::string, std::string> open;
+  std::error_code ec;
+  for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd"))
+    open[fd.path().filename()] = std::filesystem::read_symlink(fd.path(), ec).string();
+  return open;
+}
+
+// What a run left open, in a word.
+std::string LeftOpen(const std::map<std::string, std::string>& before) {
+  for (const auto& [fd, what] : OpenDescriptors()) {
+    const auto was = before.find(fd);
+    if (was == before.end() || was->second != what)
+      return "descriptor " + fd + " left open on " + what;
+  }
+  return "";
+}
+
+// TMPDIR is the unpack folder for the length of one run.
+class UnpackingInto {
+ public:
+  explicit UnpackingInto(const std::string& folder) {
+    const char* was = std::getenv("TMPDIR");
+    if (was != nullptr) was_ = was;
+    setenv("TMPDIR", folder.c_str(), 1);
+    dos::SetRoomProbe(UnpackRoom);
+  }
+  ~UnpackingInto() {
+    dos::SetRoomProbe(nullptr);
+    if (was_)
+      setenv("TMPDIR", was_->c_str(), 1);
+    else
+      unsetenv("TMPDIR");
+  }
+  UnpackingInto(const UnpackingInto&) = delete;
+  UnpackingInto& operator=(const UnpackingInto&) = delete;
+
+ private:
+  std::optional<std::string> was_;
+};
+
+}  // namespace
+
+std::string MediaProblem(Sandbox& s, const uint8_t* data, size_t size) {
+  if (size == 0) return "";
+  static const support::TempDir folder("unpack", support::kInMemory);
+  const std::string_view input(reinterpret_cast<const char*>(data) + 1, size - 1);
+  DiscInput disc;
+  switch (data[0] % 4) {
+    case 0:
+      disc.pieces = PiecesOf(input);
+      break;
+    case 1:
+      disc.bytes = input;
+      break;
+    default: {
+      const size_t end = std::min(input.find('\0'), input.size());
+      disc.name = data[0] % 4 == 2 ? "IMAGE.CUE" : "IMAGE.TOC";
+      disc.bytes = input.substr(0, end);
+      disc.dataPieces = PiecesOf(input.substr(std::min(end + 1, input.size())));
+    }
+  }
+  const RunInput c{" E", "", "", "", "5\r\n", "", ""};
+  const auto descriptors = OpenDescriptors();
+  RunResult r;
+  {
+    const UnpackingInto unpacking(folder.Path());
+    r = s.Run(c, &disc);
+  }
+  if (std::string open = LeftOpen(descriptors); !open.empty()) return open;
+  if (!std::filesystem::is_empty(folder.Path())) return "a file left in TMPDIR";
+  if (r.refused) return "";
   return Contained(s, RunShapeProblem(r, c.tail));
 }
 

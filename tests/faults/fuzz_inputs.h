@@ -24,6 +24,15 @@ std::string CollectionProblem(Sandbox& s, const uint8_t* data, size_t size);
 // "#toc\n", a sheet of that kind made of what follows up to a NUL byte, beside a data file
 // D.BIN of the rest (from its sector 16 on, as an image).
 std::string ImageProblem(Sandbox& s, const uint8_t* data, size_t size);
+// Drive E a medium made of the input after its first byte, which (modulo 4) says how:
+//   0     an image file of pieces: a disc of UDF alone, an ISO 9660 image, raw sectors, Nero;
+//   1     a file holding the rest as it is: an archive or a compressed file of an image;
+//   2, 3  a cue or a .toc sheet of the rest up to a NUL byte, beside D.BIN of the pieces after.
+// A piece is a 4-byte offset (its low 28 bits), a 2-byte length, both little-endian, and that
+// many bytes placed at the offset; the file ends where the furthest piece ends. Besides a
+// run's shape: archives are unpacked into a folder of the target's own, with room for 32 MiB
+// a file, which the run leaves empty, and no descriptor stays open after it.
+std::string MediaProblem(Sandbox& s, const uint8_t* data, size_t size);
 // A collection cut from the input, run on a terminal with its keys typed.
 std::string TerminalProblem(Sandbox& s, const uint8_t* data, size_t size);
 

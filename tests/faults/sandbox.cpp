@@ -58,6 +58,19 @@ void Clean(const std::string& dir, std::initializer_list<std::string_view> kept)
   for (const fs::path& p : extra) fs::remove_all(p);
 }
 
+void WriteWithPieces(const std::string& path, const std::string& bytes,
+                     const std::vector<Piece>& pieces) {
+  WriteHostFile(path, bytes);
+  if (pieces.empty()) return;
+  const int fd = Reopen(path, O_WRONLY);
+  for (const Piece& piece : pieces) {
+    if (pwrite(fd, piece.bytes.data(), piece.bytes.size(), static_cast<off_t>(piece.at)) !=
+        static_cast<ssize_t>(piece.bytes.size()))
+      Fail("cannot write " + path);
+  }
+  ::close(fd);
+}
+
 }  // namespace
 
 // The runs write and remove files many thousand times a second: memory is the place for that.
@@ -83,8 +96,8 @@ dos::MachineConfig Sandbox::Prepare(const RunInput& c, const DiscInput* disc) {
   config.drives['C'] = current;
   config.drives['E'] = medium;
   if (disc) {
-    WriteHostFile(medium + "/" + disc->name, disc->bytes);
-    WriteHostFile(medium + "/D.BIN", disc->dataFile);
+    WriteWithPieces(medium + "/" + disc->name, disc->bytes, disc->pieces);
+    WriteWithPieces(medium + "/D.BIN", disc->dataFile, disc->dataPieces);
     config.drives['E'] = medium + "/" + disc->name;
   }
   config.commandTail = c.tail.substr(0, dos::kMaxCommandTail);

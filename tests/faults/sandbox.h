@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "dos/machine_config.h"
 #include "support/temp_dir.h"
@@ -26,12 +27,21 @@ struct RunInput {
   std::string faults;
 };
 
+// Bytes at an offset of a file, the gap before them a hole that reads as zeros: a disc of 40 MB
+// whose volume is a few kilobytes costs only those.
+struct Piece {
+  uint64_t at = 0;
+  std::string bytes;
+};
+
 // A disc as drive E: the file given as the drive (an image, or a sheet) and the data file beside
-// it that a sheet may name.
+// it that a sheet may name, each its bytes with its pieces placed over them.
 struct DiscInput {
   std::string name = "IMAGE.ISO";  // IMAGE.CUE or IMAGE.TOC for a sheet
   std::string bytes;
   std::string dataFile;  // D.BIN
+  std::vector<Piece> pieces;
+  std::vector<Piece> dataPieces;
 };
 
 struct RunResult {
