@@ -95,6 +95,9 @@ constexpr size_t kDaoModeBytes = 6;
 // (32 bits each in ETNF, 64 in ETN2), its mode (32 bits), its address on the disc (32 bits), and
 // 4 (8) bytes more.
 constexpr uint64_t kLargestTable = 64 * 1024;
+// A disc's chunks, its tracks in as many sessions and its CD-TEXT, fill a few kilobytes: a list
+// that the footer says is longer is none, and is read at once rather than chunk by chunk.
+constexpr uint64_t kLargestList = 1024 * 1024;
 
 std::vector<NeroTrack> DaoTracks(const std::vector<uint8_t>& chunk, bool wide, int session) {
   std::vector<NeroTrack> tracks;
@@ -159,12 +162,16 @@ std::unique_ptr<Medium> OpenNeroMedium(int fd, const std::string& name) {
   std::vector<uint64_t> sessionTracks;  // from the SINF chunks, a session each
   int sessions = 0;
   bool trackAtOnce = false;
-  for (uint64_t at = footer.chunks; at < footer.at;) {
-    uint8_t head[8];
-    if (footer.at - at < sizeof head || ReadFileAt(fd, head, sizeof head, at) != sizeof head)
-      throw damaged("its chunk list");
+  if (footer.at - footer.chunks > kLargestList) throw damaged("its chunk list");
+  std::vector<uint8_t> list(footer.at - footer.chunks);
+  if (ReadFileAt(fd, list.data(), list.size(), footer.chunks) != list.size())
+    throw damaged("its chunk list");
+  constexpr size_t kHeadBytes = 8;
+  for (size_t at = 0; at < list.size();) {
+    if (list.size() - at < kHeadBytes) throw damaged("its chunk list");
+    const uint8_t* head = list.data() + at;
     const uint64_t bytes = BigEndian(head + 4, 4);
-    if (bytes > footer.at - at - sizeof head) throw damaged("a chunk runs past the list");
+    if (bytes > list.size() - at - kHeadBytes) throw damaged("a chunk runs past the list");
     if (std::memcmp(head, "END!", 4) == 0) break;
     const bool dao = std::memcmp(head, "DAOI", 4) == 0 || std::memcmp(head, "DAOX", 4) == 0;
     const bool tao = std::memcmp(head, "ETNF", 4) == 0 || std::memcmp(head, "ETN2", 4) == 0;
@@ -172,9 +179,7 @@ std::unique_ptr<Medium> OpenNeroMedium(int fd, const std::string& name) {
     if (dao || tao || sinf) {
       // 99 tracks fill a few kilobytes; a chunk that says more is no table of them.
       if (bytes > kLargestTable) throw damaged("a chunk too large for its tracks");
-      std::vector<uint8_t> chunk(bytes);
-      if (ReadFileAt(fd, chunk.data(), chunk.size(), at + sizeof head) != chunk.size())
-        throw damaged("its chunk list");
+      const std::vector<uint8_t> chunk(head + kHeadBytes, head + kHeadBytes + bytes);
       // Each session of a disc written at once has its own chunk; one written track at once
       // has one chunk of every track, and a SINF chunk a session says how many are its.
       std::vector<NeroTrack> more;
@@ -184,7 +189,7 @@ std::unique_ptr<Medium> OpenNeroMedium(int fd, const std::string& name) {
       trackAtOnce = trackAtOnce || tao;
       tracks.insert(tracks.end(), more.begin(), more.end());
     }
-    at += sizeof head + bytes;
+    at += kHeadBytes + bytes;
   }
   if (trackAtOnce) {
     size_t next = 0;

@@ -14,6 +14,7 @@
 #include "conversion_model.h"
 #include "dos/media/unpack_folder.h"
 #include "report_shape.h"
+#include "support/open_descriptors.h"
 #include "support/temp_dir.h"
 #include "textio/file_names.h"
 
@@ -160,18 +161,9 @@ uint64_t UnpackRoom(int fd) {
   return held < kUnpackRoom ? kUnpackRoom - held : 0;
 }
 
-// The process's open descriptors and what each is open on.
-std::map<std::string, std::string> OpenDescriptors() {
-  std::map<std::string, std::string> open;
-  std::error_code ec;
-  for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd"))
-    open[fd.path().filename()] = std::filesystem::read_symlink(fd.path(), ec).string();
-  return open;
-}
-
 // What a run left open, in a word.
 std::string LeftOpen(const std::map<std::string, std::string>& before) {
-  for (const auto& [fd, what] : OpenDescriptors()) {
+  for (const auto& [fd, what] : support::OpenDescriptors()) {
     const auto was = before.find(fd);
     if (was == before.end() || was->second != what)
       return "descriptor " + fd + " left open on " + what;
@@ -224,7 +216,7 @@ std::string MediaProblem(Sandbox& s, const uint8_t* data, size_t size) {
     }
   }
   const RunInput c{" E", "", "", "", "5\r\n", "", ""};
-  const auto descriptors = OpenDescriptors();
+  const auto descriptors = support::OpenDescriptors();
   RunResult r;
   {
     const UnpackingInto unpacking(folder.Path());

@@ -98,7 +98,12 @@ TEST_F(DumpRuns, WhatHoldsNoSingleImageIsAUsageErrorSayingWhy) {
   // A sheet in an archive reads only what the archive holds, never a file of that name beside it.
   ASSERT_TRUE(image_test::MakeMedia({"cue", iso_, w + "/lone.cue", "1"}));
   ASSERT_TRUE(image_test::RunTool({"zip", "-q", "-j", w + "/lone.zip", w + "/lone.cue"}));
+  // A Nero footer that puts the chunk list at the file's start, megabytes before it: a list
+  // that long is none, and is not walked chunk by chunk through the file.
+  image_test::WriteHostFile(w + "/long.nrg",
+                            std::string(size_t{2} << 20, '\0') + std::string("NERO\0\0\0\0", 8));
   const std::pair<std::string, std::string> cases[] = {
+      {w + "/long.nrg", w + "/long.nrg: a damaged Nero image (its chunk list)\n"},
       {w + "/lone.zip", w + "/lone.zip: lone.cue: lone.bin: not in the archive"},
       // How to choose one, and nothing more: it is no fault of the command line.
       {w + "/two.zip", w + "/two.zip: holds several disc images: one.iso, two.iso; name one as " +

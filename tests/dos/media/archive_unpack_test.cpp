@@ -7,26 +7,19 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <map>
 #include <stdexcept>
 #include <string>
 
 #include "dos/media/medium_factory.h"
 #include "support/disc_images.h"
+#include "support/open_descriptors.h"
 
 namespace {
 
 using image_test::ReadHostFile;
 using image_test::RunTool;
 using image_test::WriteHostFile;
-
-std::map<std::string, std::string> OpenDescriptors() {
-  std::map<std::string, std::string> open;
-  std::error_code ec;
-  for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd"))
-    open[fd.path().filename()] = std::filesystem::read_symlink(fd.path(), ec).string();
-  return open;
-}
+using support::OpenDescriptors;
 
 std::string FirstHalf(const std::string& path) {
   const std::string bytes = ReadHostFile(path);
