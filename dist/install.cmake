@@ -68,6 +68,7 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# libarchive is loaded when an archive is met, so dpkg-shlibdeps does not see it.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libarchive${CATCONV_LIBARCHIVE_MAJOR}")
+# The libraries loaded when a medium needs them (dos/image_libraries.cmake): dpkg-shlibdeps
+# does not see them.
+list(JOIN CATCONV_LOADED_PACKAGES ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
 include(CPack)

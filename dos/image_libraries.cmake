@@ -15,16 +15,26 @@ pkg_check_modules(ARCHIVE REQUIRED IMPORTED_TARGET libarchive)
 pkg_check_modules(UDFREAD REQUIRED IMPORTED_TARGET libudfread)
 pkg_check_modules(UTF8PROC REQUIRED IMPORTED_TARGET libutf8proc)
 pkg_check_modules(ZLIB REQUIRED IMPORTED_TARGET zlib)
-target_link_libraries(catconv_dos PUBLIC PkgConfig::CDIO PkgConfig::CUE PkgConfig::ISOFS
-                      PkgConfig::UDFREAD PkgConfig::UTF8PROC PkgConfig::ZLIB ${CMAKE_DL_LIBS})
-# libarchive is loaded by its soname when an archive is met (dos/media/archive_unpack.cpp), not
-# linked: only its header is compiled against.
-target_include_directories(catconv_dos PRIVATE ${ARCHIVE_INCLUDE_DIRS})
-find_library(CATCONV_LIBARCHIVE_FILE NAMES archive HINTS ${ARCHIVE_LIBRARY_DIRS} REQUIRED)
-get_filename_component(CATCONV_LIBARCHIVE_REAL ${CATCONV_LIBARCHIVE_FILE} REALPATH)
-get_filename_component(CATCONV_LIBARCHIVE_REAL ${CATCONV_LIBARCHIVE_REAL} NAME)
-string(REGEX MATCH "^libarchive\\.so\\.[0-9]+" CATCONV_LIBARCHIVE_SONAME ${CATCONV_LIBARCHIVE_REAL})
-string(REGEX MATCH "[0-9]+$" CATCONV_LIBARCHIVE_MAJOR ${CATCONV_LIBARCHIVE_SONAME})
-target_compile_definitions(catconv_dos PRIVATE
-                           CATCONV_LIBARCHIVE_SONAME="${CATCONV_LIBARCHIVE_SONAME}"
-                           CATCONV_LIBCUE_VERSION="${CUE_VERSION}")
+target_link_libraries(catconv_dos PUBLIC PkgConfig::CUE PkgConfig::UDFREAD PkgConfig::UTF8PROC
+                      PkgConfig::ZLIB ${CMAKE_DL_LIBS})
+# The libraries that only some media need are loaded by their sonames when one is first met
+# (dos/loaded_library.h), not linked: only their headers are compiled against. libarchive, with
+# libxml2 and ICU, would cost every run some 4 MB; libisofs (with libjte, libacl and libbz2)
+# and libcdio some 450 KB of a run from a folder. The Debian package names each in its Depends,
+# as lib<name><major> (CATCONV_LOADED_PACKAGES).
+set(CATCONV_LOADED_PACKAGES "")
+function(catconv_loaded_library prefix library)
+  target_include_directories(catconv_dos PRIVATE ${${prefix}_INCLUDE_DIRS})
+  find_library(CATCONV_${prefix}_FILE NAMES ${library} HINTS ${${prefix}_LIBRARY_DIRS} REQUIRED)
+  get_filename_component(real ${CATCONV_${prefix}_FILE} REALPATH)
+  get_filename_component(real ${real} NAME)
+  string(REGEX MATCH "^lib${library}\\.so\\.[0-9]+" soname ${real})
+  string(REGEX MATCH "[0-9]+$" major ${soname})
+  target_compile_definitions(catconv_dos PRIVATE CATCONV_LIB${prefix}_SONAME="${soname}")
+  list(APPEND CATCONV_LOADED_PACKAGES "lib${library}${major}")
+  set(CATCONV_LOADED_PACKAGES ${CATCONV_LOADED_PACKAGES} PARENT_SCOPE)
+endfunction()
+catconv_loaded_library(ARCHIVE archive)
+catconv_loaded_library(ISOFS isofs)
+catconv_loaded_library(CDIO cdio)
+target_compile_definitions(catconv_dos PRIVATE CATCONV_LIBCUE_VERSION="${CUE_VERSION}")

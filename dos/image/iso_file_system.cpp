@@ -10,23 +10,66 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <stdexcept>
+
+#include "dos/loaded_library.h"
 
 namespace dos {
 namespace {
 
+// clang-format off
+#define CATCONV_LIBISOFS_FUNCTIONS(F) \
+  F(iso_data_source_unref) \
+  F(iso_error_to_msg) \
+  F(iso_file_source_close) \
+  F(iso_file_source_get_name) \
+  F(iso_file_source_lseek) \
+  F(iso_file_source_lstat) \
+  F(iso_file_source_open) \
+  F(iso_file_source_read) \
+  F(iso_file_source_readdir) \
+  F(iso_file_source_ref) \
+  F(iso_file_source_unref) \
+  F(iso_filesystem_unref) \
+  F(iso_image_filesystem_new) \
+  F(iso_init) \
+  F(iso_read_opts_free) \
+  F(iso_read_opts_new) \
+  F(iso_read_opts_set_ecma119_map) \
+  F(iso_read_opts_set_input_charset) \
+  F(iso_read_opts_set_no_aaip) \
+  F(iso_read_opts_set_no_iso1999) \
+  F(iso_read_opts_set_no_joliet) \
+  F(iso_read_opts_set_no_md5) \
+  F(iso_read_opts_set_no_rockridge) \
+  F(iso_read_opts_set_start_block) \
+  F(iso_set_local_charset) \
+  F(iso_set_msgs_severities)
+// clang-format on
+
+CATCONV_LOADED_LIBRARY(Libisofs, Isofs, CATCONV_LIBISOFS_SONAME, "an ISO 9660 disc",
+                       CATCONV_LIBISOFS_FUNCTIONS)
+
 // The library reports on standard error, which belongs to the program: its messages are
 // neither printed nor queued, and what it refuses is answered from its return codes.
 bool StartLibrary(std::string& reason) {
-  static const int started = [] {
-    const int r = iso_init();
-    iso_set_msgs_severities(const_cast<char*>("NEVER"), const_cast<char*>("NEVER"),
-                            const_cast<char*>(""));
-    // Names are taken as the image holds them, with no conversion to the host's character
-    // set; Joliet's UCS-2 names become UTF-8.
-    iso_set_local_charset(const_cast<char*>("UTF-8"), 0);
-    return r;
-  }();
-  if (started < 0) reason = std::string("libisofs: ") + iso_error_to_msg(started);
+  int started = -1;
+  try {
+    static const int once = [] {
+      const int r = Isofs().iso_init();
+      Isofs().iso_set_msgs_severities(const_cast<char*>("NEVER"), const_cast<char*>("NEVER"),
+                                      const_cast<char*>(""));
+      // Names are taken as the image holds them, with no conversion to the host's character
+      // set; Joliet's UCS-2 names become UTF-8.
+      Isofs().iso_set_local_charset(const_cast<char*>("UTF-8"), 0);
+      return r;
+    }();
+    started = once;
+  } catch (const std::invalid_argument& missing) {
+    reason = missing.what();
+    return false;
+  }
+  if (started < 0) reason = std::string("libisofs: ") + Isofs().iso_error_to_msg(started);
   return started >= 0;
 }
 
@@ -37,11 +80,11 @@ IsoSource Hold(IsoFileSource* source) {
 }  // namespace
 
 IsoSource::IsoSource(const IsoSource& other) : source_(other.source_) {
-  if (source_ != nullptr) iso_file_source_ref(source_);
+  if (source_ != nullptr) Isofs().iso_file_source_ref(source_);
 }
 
 IsoSource::~IsoSource() {
-  if (source_ != nullptr) iso_file_source_unref(source_);
+  if (source_ != nullptr) Isofs().iso_file_source_unref(source_);
 }
 
 namespace {
@@ -69,8 +112,8 @@ std::shared_ptr<IsoFileSystem> IsoFileSystem::Open(std::unique_ptr<Medium> mediu
   const int made = fs->ReadTree(false, &fs->read_.fs);
   if (made < 0) {
     fs->read_.fs = nullptr;
-    reason =
-        std::string("not a readable ISO 9660 image (libisofs: ") + iso_error_to_msg(made) + ")";
+    reason = std::string("not a readable ISO 9660 image (libisofs: ") +
+             Isofs().iso_error_to_msg(made) + ")";
     return nullptr;
   }
   if (fs->List(RootPath()).IsError()) {
@@ -95,26 +138,26 @@ IsoFileSystem::IsoFileSystem(std::unique_ptr<Medium> medium) : sectors_(std::mov
 IsoFileSystem::~IsoFileSystem() {
   for (Tree* tree : {&read_, &plain_}) {
     tree->directories.clear();  // the entries' sources hold the file system
-    if (tree->fs != nullptr) iso_filesystem_unref(tree->fs);
+    if (tree->fs != nullptr) Isofs().iso_filesystem_unref(tree->fs);
   }
-  iso_data_source_unref(dataSource_);
+  Isofs().iso_data_source_unref(dataSource_);
 }
 
 int IsoFileSystem::ReadTree(bool plain, iso_filesystem** fs) {
   IsoReadOpts* opts = nullptr;
-  if (iso_read_opts_new(&opts, 0) < 0) return ISO_OUT_OF_MEM;
+  if (Isofs().iso_read_opts_new(&opts, 0) < 0) return ISO_OUT_OF_MEM;
   // The library prefers Rock Ridge, then Joliet, then ISO 9660:1999, then plain ISO 9660,
   // whose names it gives without their versions.
-  iso_read_opts_set_start_block(opts, sessionStart_);
-  iso_read_opts_set_no_rockridge(opts, plain);
-  iso_read_opts_set_no_joliet(opts, plain);
-  iso_read_opts_set_no_iso1999(opts, plain);
-  iso_read_opts_set_no_aaip(opts, 1);
-  iso_read_opts_set_no_md5(opts, 1);
-  iso_read_opts_set_ecma119_map(opts, 1);
-  iso_read_opts_set_input_charset(opts, "UTF-8");
-  const int made = iso_image_filesystem_new(dataSource_, opts, 0x1fffff, fs);
-  iso_read_opts_free(opts);
+  Isofs().iso_read_opts_set_start_block(opts, sessionStart_);
+  Isofs().iso_read_opts_set_no_rockridge(opts, plain);
+  Isofs().iso_read_opts_set_no_joliet(opts, plain);
+  Isofs().iso_read_opts_set_no_iso1999(opts, plain);
+  Isofs().iso_read_opts_set_no_aaip(opts, 1);
+  Isofs().iso_read_opts_set_no_md5(opts, 1);
+  Isofs().iso_read_opts_set_ecma119_map(opts, 1);
+  Isofs().iso_read_opts_set_input_charset(opts, "UTF-8");
+  const int made = Isofs().iso_image_filesystem_new(dataSource_, opts, 0x1fffff, fs);
+  Isofs().iso_read_opts_free(opts);
   return made;
 }
 
@@ -178,10 +221,10 @@ ErrorOr<const IsoDirectory*> IsoFileSystem::List(Tree& tree, const std::string& 
   // directory when it cannot read them or does not take one of them.
   listing_ = true;
   listedSector_ = -1;
-  const int opened = !directory ? ISO_FILE_ERROR : iso_file_source_open(directory.get());
+  const int opened = !directory ? ISO_FILE_ERROR : Isofs().iso_file_source_open(directory.get());
   listing_ = false;
   if (opened < 0) {
-    if (&tree == &read_ && path == RootPath()) rootRefusal_ = iso_error_to_msg(opened);
+    if (&tree == &read_ && path == RootPath()) rootRefusal_ = Isofs().iso_error_to_msg(opened);
     tree.unreadable.insert(path);
     return DosError::kReadFault;
   }
@@ -190,15 +233,15 @@ ErrorOr<const IsoDirectory*> IsoFileSystem::List(Tree& tree, const std::string& 
   // grown one at a time would hold twice as much at its last step.
   std::vector<IsoFileSource*> children;
   IsoFileSource* child = nullptr;
-  while (iso_file_source_readdir(directory.get(), &child) == 1) children.push_back(child);
+  while (Isofs().iso_file_source_readdir(directory.get(), &child) == 1) children.push_back(child);
   IsoDirectory listed{{}, NameIndex(*codePage_), firstSector};
   listed.entries.reserve(children.size());
   size_t nameBytes = 0;
   for (IsoFileSource* const source : children) {
     IsoSource held = Hold(source);
     struct stat st {};
-    char* name = iso_file_source_get_name(source);
-    if (name == nullptr || iso_file_source_lstat(source, &st) < 0) {
+    char* name = Isofs().iso_file_source_get_name(source);
+    if (name == nullptr || Isofs().iso_file_source_lstat(source, &st) < 0) {
       std::free(name);
       continue;
     }
@@ -220,7 +263,7 @@ ErrorOr<const IsoDirectory*> IsoFileSystem::List(Tree& tree, const std::string& 
     listed.entries.push_back(std::move(entry));
   }
   children = {};
-  iso_file_source_close(directory.get());
+  Isofs().iso_file_source_close(directory.get());
   listed.names.Reserve(listed.entries.size(), nameBytes);
   for (uint32_t i = 0; i < listed.entries.size(); ++i)
     listed.names.Insert(listed.entries[i].name, i);
@@ -244,12 +287,12 @@ IsoFileReader::IsoFileReader(std::shared_ptr<IsoFileSystem> fileSystem, const Is
       source_(entry.source),
       size_(entry.size),
       open_(&fileSystem_->open_[source_.get()]) {
-  if (open_->readers++ == 0) open_->failed = iso_file_source_open(source_.get()) < 0;
+  if (open_->readers++ == 0) open_->failed = Isofs().iso_file_source_open(source_.get()) < 0;
 }
 
 IsoFileReader::~IsoFileReader() {
   if (--open_->readers > 0) return;
-  if (!open_->failed) iso_file_source_close(source_.get());
+  if (!open_->failed) Isofs().iso_file_source_close(source_.get());
   fileSystem_->open_.erase(source_.get());
 }
 
@@ -260,11 +303,11 @@ ErrorOrVoid IsoFileReader::Read(uint32_t offset, uint8_t* out, uint32_t count) {
   if (open_->position != int64_t{offset}) {
     // Moving reads the sector there at once, unless the position starts a sector.
     open_->position = -1;
-    if (iso_file_source_lseek(source_.get(), offset, 0) != off_t{offset})
+    if (Isofs().iso_file_source_lseek(source_.get(), offset, 0) != off_t{offset})
       return DosError::kReadFault;
     open_->position = offset;
   }
-  if (iso_file_source_read(source_.get(), out, count) != static_cast<int>(count)) {
+  if (Isofs().iso_file_source_read(source_.get(), out, count) != static_cast<int>(count)) {
     open_->position = -1;
     return DosError::kReadFault;
   }

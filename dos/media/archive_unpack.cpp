@@ -3,7 +3,6 @@
 
 #include <archive.h>
 #include <archive_entry.h>
-#include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "dos/loaded_library.h"
 #include "dos/media/gzip_stream.h"
 #include "dos/media/media_kinds.h"
 #include "dos/media/not_a_disc.h"
@@ -56,33 +56,8 @@ namespace {
   F(archive_set_error)
 // clang-format on
 
-constexpr const char* kLibarchive = CATCONV_LIBARCHIVE_SONAME;
-
-struct Libarchive {
-#define CATCONV_POINTER(name) decltype(&::name) name = nullptr;
-  CATCONV_LIBARCHIVE_FUNCTIONS(CATCONV_POINTER)
-#undef CATCONV_POINTER
-};
-
-// The library's functions; throws std::invalid_argument when it cannot be loaded.
-const Libarchive& Api() {
-  static const Libarchive* loaded = nullptr;
-  static Libarchive functions;
-  if (loaded != nullptr) return *loaded;
-  void* library = dlopen(kLibarchive, RTLD_NOW | RTLD_LOCAL);
-  if (library == nullptr) {
-    throw std::invalid_argument(std::string("reading an archive needs ") + kLibarchive + ": " +
-                                dlerror());
-  }
-#define CATCONV_LOAD(name)                                                     \
-  functions.name = reinterpret_cast<decltype(&::name)>(dlsym(library, #name)); \
-  if (functions.name == nullptr)                                               \
-    throw std::invalid_argument(std::string(kLibarchive) + ": no function " #name);
-  CATCONV_LIBARCHIVE_FUNCTIONS(CATCONV_LOAD)
-#undef CATCONV_LOAD
-  loaded = &functions;
-  return *loaded;
-}
+CATCONV_LOADED_LIBRARY(Libarchive, Api, CATCONV_LIBARCHIVE_SONAME, "an archive",
+                       CATCONV_LIBARCHIVE_FUNCTIONS)
 
 struct Signature {
   uint64_t at;
