@@ -15,12 +15,11 @@ pkg_check_modules(ARCHIVE REQUIRED IMPORTED_TARGET libarchive)
 pkg_check_modules(UDFREAD REQUIRED IMPORTED_TARGET libudfread)
 pkg_check_modules(UTF8PROC REQUIRED IMPORTED_TARGET libutf8proc)
 pkg_check_modules(ZLIB REQUIRED IMPORTED_TARGET zlib)
-target_link_libraries(catconv_dos PUBLIC PkgConfig::CUE PkgConfig::UDFREAD PkgConfig::UTF8PROC
-                      PkgConfig::ZLIB ${CMAKE_DL_LIBS})
+target_link_libraries(catconv_dos PUBLIC PkgConfig::UTF8PROC PkgConfig::ZLIB ${CMAKE_DL_LIBS})
 # The libraries that only some media need are loaded by their sonames when one is first met
 # (dos/loaded_library.h), not linked: only their headers are compiled against. libarchive, with
 # libxml2 and ICU, would cost every run some 4 MB; libisofs (with libjte, libacl and libbz2)
-# and libcdio some 450 KB of a run from a folder. The Debian package names each in its Depends,
+# libcdio, libudfread and libcue some 500 KB of a run from a folder. The Debian package names each in its Depends,
 # as lib<name><major> (CATCONV_LOADED_PACKAGES).
 set(CATCONV_LOADED_PACKAGES "")
 function(catconv_loaded_library prefix library)
@@ -37,4 +36,6 @@ endfunction()
 catconv_loaded_library(ARCHIVE archive)
 catconv_loaded_library(ISOFS isofs)
 catconv_loaded_library(CDIO cdio)
+catconv_loaded_library(UDFREAD udfread)
+catconv_loaded_library(CUE cue)
 target_compile_definitions(catconv_dos PRIVATE CATCONV_LIBCUE_VERSION="${CUE_VERSION}")

@@ -1,11 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "dos/image_libraries.h"
 
-// libudfread's version header declares its function without C linkage.
-extern "C" {
-#include <udfread/udfread-version.h>
-}
-
 #include <iterator>
 
 #include "dos/loaded_library.h"
@@ -53,9 +48,7 @@ std::string IsofsVersion() {
 }
 
 std::string UdfreadVersion() {
-  int major = 0, minor = 0, micro = 0;
-  udfread_get_version(&major, &minor, &micro);
-  return Dotted(major, minor, micro);
+  return Asked(CATCONV_LIBUDFREAD_SONAME, "udfread_get_version", ThreeParts);
 }
 
 std::string ArchiveVersion() {

@@ -10,9 +10,29 @@
 #include <string_view>
 
 #include "dos/image/udf_volume.h"
+#include "dos/loaded_library.h"
 
 namespace dos {
 namespace {
+
+// clang-format off
+#define CATCONV_LIBUDFREAD_FUNCTIONS(F) \
+  F(udfread_close) \
+  F(udfread_closedir) \
+  F(udfread_file_close) \
+  F(udfread_file_openat) \
+  F(udfread_file_read) \
+  F(udfread_file_seek) \
+  F(udfread_file_size) \
+  F(udfread_init) \
+  F(udfread_open_input) \
+  F(udfread_opendir) \
+  F(udfread_opendir_at) \
+  F(udfread_readdir)
+// clang-format on
+
+CATCONV_LOADED_LIBRARY(Libudfread, Udfread, CATCONV_LIBUDFREAD_SONAME, "a UDF disc",
+                       CATCONV_LIBUDFREAD_FUNCTIONS)
 
 // libudfread reports what it cannot read on standard error, which belongs to the program:
 // while the library runs, standard error is a stream that keeps nothing. Swapping the stream
@@ -62,7 +82,7 @@ class UdfFileReader : public DiscFileReader {
       : disc_(std::move(disc)), file_(file), size_(size) {}
   ~UdfFileReader() override {
     Quietly([&] {
-      udfread_file_close(file_);
+      Udfread().udfread_file_close(file_);
       return 0;
     });
   }
@@ -73,12 +93,12 @@ class UdfFileReader : public DiscFileReader {
 
   ErrorOrVoid Read(uint32_t offset, uint8_t* out, uint32_t count) override {
     if (position_ != int64_t{offset}) {
-      position_ = Quietly([&] { return udfread_file_seek(file_, offset, UDF_SEEK_SET); });
+      position_ = Quietly([&] { return Udfread().udfread_file_seek(file_, offset, UDF_SEEK_SET); });
       if (position_ != int64_t{offset}) return DosError::kReadFault;
     }
     for (uint32_t done = 0; done < count;) {
       const ssize_t got =
-          Quietly([&] { return udfread_file_read(file_, out + done, count - done); });
+          Quietly([&] { return Udfread().udfread_file_read(file_, out + done, count - done); });
       if (got <= 0) {
         position_ = -1;
         return DosError::kReadFault;
@@ -118,8 +138,8 @@ UdfDisc::UdfDisc(std::unique_ptr<Medium> medium, const CodePage& codePage)
 
 UdfDisc::~UdfDisc() {
   Quietly([&] {
-    for (auto& [path, directory] : directories_) udfread_closedir(directory.handle);
-    if (udf_ != nullptr) udfread_close(udf_);
+    for (auto& [path, directory] : directories_) Udfread().udfread_closedir(directory.handle);
+    if (udf_ != nullptr) Udfread().udfread_close(udf_);
     return 0;
   });
 }
@@ -127,7 +147,7 @@ UdfDisc::~UdfDisc() {
 std::shared_ptr<UdfDisc> UdfDisc::Open(std::unique_ptr<Medium> medium, std::string& reason,
                                        const CodePage& codePage) {
   std::shared_ptr<UdfDisc> disc(new UdfDisc(std::move(medium), codePage));
-  disc->udf_ = udfread_init();
+  disc->udf_ = Udfread().udfread_init();
   if (disc->udf_ == nullptr) throw std::bad_alloc();
   std::optional<std::map<uint64_t, std::vector<uint8_t>>> whole = SparableAsWhole(disc->sectors_);
   if (!whole) {
@@ -135,7 +155,7 @@ std::shared_ptr<UdfDisc> UdfDisc::Open(std::unique_ptr<Medium> medium, std::stri
     return nullptr;
   }
   disc->rewritten_ = std::move(*whole);
-  if (Quietly([&] { return udfread_open_input(disc->udf_, &disc->input_->input); }) < 0) {
+  if (Quietly([&] { return Udfread().udfread_open_input(disc->udf_, &disc->input_->input); }) < 0) {
     reason = WhyNoVolume(disc->sectors_);
     return nullptr;
   }
@@ -152,13 +172,14 @@ ErrorOr<UdfDisc::Directory*> UdfDisc::Listed(const std::string& path) {
   if (unreadable_.count(path) != 0) return DosError::kReadFault;
   UDFDIR* handle = nullptr;
   if (path == RootPath()) {
-    handle = Quietly([&] { return udfread_opendir(udf_, "/"); });
+    handle = Quietly([&] { return Udfread().udfread_opendir(udf_, "/"); });
   } else {
     const size_t slash = path.rfind('/', path.size() - 2);
     ErrorOr<Directory*> parent = Listed(path.substr(0, slash + 1));
     if (!parent.IsError()) {
       const std::string name = path.substr(slash + 1, path.size() - slash - 2);
-      handle = Quietly([&] { return udfread_opendir_at(parent.Value()->handle, name.c_str()); });
+      handle = Quietly(
+          [&] { return Udfread().udfread_opendir_at(parent.Value()->handle, name.c_str()); });
     }
   }
   if (handle == nullptr) {
@@ -167,7 +188,7 @@ ErrorOr<UdfDisc::Directory*> UdfDisc::Listed(const std::string& path) {
   }
   Directory listed{handle, {}, NameIndex(*codePage_)};
   udfread_dirent dirent{};
-  while (Quietly([&] { return udfread_readdir(handle, &dirent); }) != nullptr) {
+  while (Quietly([&] { return Udfread().udfread_readdir(handle, &dirent); }) != nullptr) {
     const std::string_view name = dirent.d_name == nullptr ? "" : dirent.d_name;
     // Symbolic links and devices are no files a CD-ROM drive shows.
     if (name.empty() || name == "." || name == ".." ||
@@ -206,13 +227,13 @@ ErrorOr<std::unique_ptr<DiscFileReader>> UdfDisc::Open(const std::string& direct
                                                        const DiscEntry& file) {
   ErrorOr<Directory*> listed = Listed(directory);
   if (listed.IsError()) return listed.Error();
-  UDFFILE* handle =
-      Quietly([&] { return udfread_file_openat(listed.Value()->handle, file.name.c_str()); });
+  UDFFILE* handle = Quietly(
+      [&] { return Udfread().udfread_file_openat(listed.Value()->handle, file.name.c_str()); });
   if (handle == nullptr) return DosError::kReadFault;
-  const int64_t size = Quietly([&] { return udfread_file_size(handle); });
+  const int64_t size = Quietly([&] { return Udfread().udfread_file_size(handle); });
   if (size < 0) {
     Quietly([&] {
-      udfread_file_close(handle);
+      Udfread().udfread_file_close(handle);
       return 0;
     });
     return DosError::kReadFault;

@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "dos/loaded_library.h"
 #include "dos/media/sheet_medium.h"
 
 extern "C" {
@@ -21,6 +22,21 @@ extern "C" {
 
 namespace dos {
 namespace {
+
+// clang-format off
+#define CATCONV_LIBCUE_FUNCTIONS(F) \
+  F(cd_delete) \
+  F(cd_get_ntrack) \
+  F(cd_get_track) \
+  F(cue_parse_string) \
+  F(track_get_filename) \
+  F(track_get_index) \
+  F(track_get_mode) \
+  F(track_get_zero_post) \
+  F(track_get_zero_pre)
+// clang-format on
+
+CATCONV_LOADED_LIBRARY(Libcue, Cue, CATCONV_LIBCUE_SONAME, "a cue sheet", CATCONV_LIBCUE_FUNCTIONS)
 
 constexpr long kMostFrames = long{99} * 60 * 75;
 
@@ -162,7 +178,7 @@ Cd* Parse(const std::string& text, std::string& report) {
     std::fflush(stderr);
     dup2(memory, 2);
   }
-  Cd* cd = cue_parse_string(text.c_str());
+  Cd* cd = Cue().cue_parse_string(text.c_str());
   if (saved >= 0) {
     std::fflush(stderr);
     dup2(saved, 2);
@@ -220,8 +236,8 @@ std::unique_ptr<Medium> OpenCueSheet(const SheetSource& source) {
   std::string report;
   Cd* cd = Parse(normalised.text, report);
   if (cd == nullptr) fail("not a readable cue sheet (libcue: " + report + ")");
-  const std::unique_ptr<Cd, void (*)(Cd*)> held(cd, cd_delete);
-  const int tracks = cd_get_ntrack(cd);
+  const std::unique_ptr<Cd, void (*)(Cd*)> held(cd, Cue().cd_delete);
+  const int tracks = Cue().cd_get_ntrack(cd);
   if (tracks <= 0 || static_cast<size_t>(tracks) != normalised.tracks.size())
     fail("not a readable cue sheet (libcue: its tracks cannot be read)");
 
@@ -232,11 +248,11 @@ std::unique_ptr<Medium> OpenCueSheet(const SheetSource& source) {
   uint64_t byte = 0;
   uint32_t stride = 0;
   for (int i = 1; i <= tracks; ++i) {
-    const Track* track = cd_get_track(cd, i);
-    const char* name = track_get_filename(track);
+    const Track* track = Cue().cd_get_track(cd, i);
+    const char* name = Cue().track_get_filename(track);
     if (name == nullptr) fail("track " + std::to_string(i) + " has no FILE");
     SheetTrack t;
-    t.data = LayoutOf(track_get_mode(track), t.layout);
+    t.data = LayoutOf(Cue().track_get_mode(track), t.layout);
     const TrackNotes& notes = normalised.tracks[static_cast<size_t>(i - 1)];
     t.session = notes.session;
     t.leadOut = notes.leadOut;
@@ -249,15 +265,16 @@ std::unique_ptr<Medium> OpenCueSheet(const SheetSource& source) {
       stride = t.layout.stride;
     }
     t.file = sheet.files.size() - 1;
-    const long one = track_get_index(track, 1);
-    const long zero = track_get_index(track, 0) >= 0 ? track_get_index(track, 0) : one;
+    const long one = Cue().track_get_index(track, 1);
+    const long zero = Cue().track_get_index(track, 0) >= 0 ? Cue().track_get_index(track, 0) : one;
     if (one < 0 || one > kMostFrames || zero > one || zero < frame)
       fail("track " + std::to_string(i) + " has its INDEX 01 out of place");
     t.pregapAt = byte + static_cast<uint64_t>(zero - frame) * stride;
     t.indexOneAt = t.pregapAt + static_cast<uint64_t>(one - zero) * t.layout.stride;
     // libcue gives a pregap that the file holds (INDEX 00) as one too: only PREGAP is silent.
-    const long pregap = track_get_zero_pre(track), postgap = track_get_zero_post(track);
-    if (track_get_index(track, 0) < 0 && pregap > 0) t.silentPregap = static_cast<uint64_t>(pregap);
+    const long pregap = Cue().track_get_zero_pre(track), postgap = Cue().track_get_zero_post(track);
+    if (Cue().track_get_index(track, 0) < 0 && pregap > 0)
+      t.silentPregap = static_cast<uint64_t>(pregap);
     if (postgap > 0) t.silentPostgap = static_cast<uint64_t>(postgap);
     frame = one;
     byte = t.indexOneAt;

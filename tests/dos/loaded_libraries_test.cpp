@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A run loads the libraries of the media it meets and no others: one from a folder maps none
 // of the image drive's libraries that only some media need, one from an ISO 9660 image libisofs
-// alone of them. What the host's loader reports of the run (LD_DEBUG=files) tells which.
+// alone of them, one from a cue sheet libcue too, one from a UDF disc libudfread. What the
+// host's loader reports of the run (LD_DEBUG=files) tells which.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -27,7 +28,8 @@ std::vector<std::string> LoadedOf(const support::TempDir& cwd, const std::string
     if (file.path().filename().string().rfind("loader.", 0) == 0)
       reported += support::ReadHostFile(file.path().string());
   std::vector<std::string> loaded;
-  for (const char* library : {"libarchive.so", "libcdio.so", "libisofs.so"})
+  for (const char* library :
+       {"libarchive.so", "libcdio.so", "libcue.so", "libisofs.so", "libudfread.so"})
     if (reported.find(std::string("file=") + library) != std::string::npos)
       loaded.push_back(library);
   return loaded;
@@ -40,12 +42,19 @@ TEST(LoadedLibraries, ARunLoadsOnlyWhatItsMediumNeeds) {
   tree.Write("DIR", "PICTURES.DIR\r\nSOUNDS.DIR\r\n");
   const std::string iso = work.Path("disc.iso");
   ASSERT_TRUE(image_test::BuildImage(tree.Path(), image_test::ImageKind::kRockRidge, iso));
+  const std::string cue = work.Path("disc.cue");
+  ASSERT_TRUE(image_test::MakeMedia({"sheet", cue, "1/2352=" + iso}));
+  const std::string udf = work.Path("udf.img");
+  if (!image_test::BuildUdfImage(tree.Path(), "2.01", "hd", udf))
+    GTEST_SKIP() << image_test::kNoUdfTools;
   const struct {
     std::string drive;
     std::vector<std::string> loaded;
   } kRuns[] = {
       {tree.Path(), {}},
       {iso, {"libisofs.so"}},
+      {cue, {"libcue.so", "libisofs.so"}},
+      {udf, {"libudfread.so"}},
   };
   for (const auto& run : kRuns) {
     SCOPED_TRACE(run.drive);
