@@ -99,6 +99,13 @@ dos::MachineConfig Sandbox::Prepare(const RunInput& c, const DiscInput* disc) {
     WriteWithPieces(medium + "/" + disc->name, disc->bytes, disc->pieces);
     WriteWithPieces(medium + "/D.BIN", disc->dataFile, disc->dataPieces);
     config.drives['E'] = medium + "/" + disc->name;
+    if (disc->failingRead != 0) {
+      dos::FailRule rule;
+      rule.function = 0x3F;
+      rule.nth = disc->failingRead;
+      rule.code = 30;
+      config.failures.push_back(rule);
+    }
   }
   config.commandTail = c.tail.substr(0, dos::kMaxCommandTail);
   static constexpr uint8_t kFailing[] = {0x3C, 0x3D, 0x3E, 0x3F, 0x40, 0x42, 0x48, 0x4A};

@@ -42,6 +42,9 @@ struct DiscInput {
   std::string dataFile;  // D.BIN
   std::vector<Piece> pieces;
   std::vector<Piece> dataPieces;
+  // The run's NTH read (3Fh) fails with a read fault, 0 for none: a disc of holes holds a list
+  // of gigabytes of zeros for nothing, which the program would read for minutes.
+  unsigned failingRead = 0;
 };
 
 struct RunResult {
