@@ -7,10 +7,21 @@
 #include <cerrno>
 #include <cstring>
 
+#include "dos/loaded_library.h"
 #include "dos/message_text.h"
 
 namespace dos {
 namespace {
+
+// clang-format off
+#define CATCONV_ZLIB_FUNCTIONS(F) \
+  F(inflate) \
+  F(inflateEnd) \
+  F(inflateInit2_) \
+  F(inflateReset)
+// clang-format on
+
+CATCONV_LOADED_LIBRARY(Libz, Zlib, CATCONV_LIBZ_SONAME, "a gzip file", CATCONV_ZLIB_FUNCTIONS)
 
 constexpr uint8_t kMagic[] = {0x1F, 0x8B};
 constexpr size_t kInputBytes = 256 * 1024;
@@ -26,11 +37,12 @@ bool IsGzip(int fd) {
 }
 
 GzipStream::GzipStream(int fd) : fd_(fd), in_(kInputBytes) {
-  if (inflateInit2(&z_, kGzipWindow) != Z_OK) Fail("zlib cannot start");
+  if (Zlib().inflateInit2_(&z_, kGzipWindow, ZLIB_VERSION, static_cast<int>(sizeof z_)) != Z_OK)
+    Fail("zlib cannot start");
 }
 
 GzipStream::~GzipStream() {
-  inflateEnd(&z_);
+  Zlib().inflateEnd(&z_);
 }
 
 ssize_t GzipStream::Fail(const std::string& why) {
@@ -61,7 +73,7 @@ ssize_t GzipStream::Read(uint8_t* out, size_t size) {
       // Tape blocks pad a file with zeros; anything else after a member is another member.
       if (!padding_ && z_.next_in[0] == kMagic[0]) {
         betweenMembers_ = false;
-        inflateReset(&z_);
+        Zlib().inflateReset(&z_);
         continue;
       }
       padding_ = true;
@@ -70,7 +82,7 @@ ssize_t GzipStream::Read(uint8_t* out, size_t size) {
       z_.avail_in = 0;
       continue;
     }
-    const int status = inflate(&z_, Z_NO_FLUSH);
+    const int status = Zlib().inflate(&z_, Z_NO_FLUSH);
     if (status == Z_STREAM_END) {
       betweenMembers_ = true;
     } else if (status != Z_OK && !(status == Z_BUF_ERROR && z_.avail_in == 0)) {

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A run loads the libraries of the media it meets and no others: one from a folder maps none
 // of the image drive's libraries that only some media need, one from an ISO 9660 image libisofs
-// alone of them, one from a cue sheet libcue too, one from a UDF disc libudfread. What the
-// host's loader reports of the run (LD_DEBUG=files) tells which.
+// (which needs zlib) alone of them, one from a cue sheet libcue too, one from a gzip file
+// libarchive, one from a UDF disc libudfread. What the host's loader reports of the run
+// (LD_DEBUG=files) tells which.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -29,7 +30,7 @@ std::vector<std::string> LoadedOf(const support::TempDir& cwd, const std::string
       reported += support::ReadHostFile(file.path().string());
   std::vector<std::string> loaded;
   for (const char* library :
-       {"libarchive.so", "libcdio.so", "libcue.so", "libisofs.so", "libudfread.so"})
+       {"libarchive.so", "libcdio.so", "libcue.so", "libisofs.so", "libudfread.so", "libz.so"})
     if (reported.find(std::string("file=") + library) != std::string::npos)
       loaded.push_back(library);
   return loaded;
@@ -42,6 +43,7 @@ TEST(LoadedLibraries, ARunLoadsOnlyWhatItsMediumNeeds) {
   tree.Write("DIR", "PICTURES.DIR\r\nSOUNDS.DIR\r\n");
   const std::string iso = work.Path("disc.iso");
   ASSERT_TRUE(image_test::BuildImage(tree.Path(), image_test::ImageKind::kRockRidge, iso));
+  ASSERT_TRUE(image_test::RunTool({"gzip", "-k", iso}));
   const std::string cue = work.Path("disc.cue");
   ASSERT_TRUE(image_test::MakeMedia({"sheet", cue, "1/2352=" + iso}));
   const std::string udf = work.Path("udf.img");
@@ -52,8 +54,9 @@ TEST(LoadedLibraries, ARunLoadsOnlyWhatItsMediumNeeds) {
     std::vector<std::string> loaded;
   } kRuns[] = {
       {tree.Path(), {}},
-      {iso, {"libisofs.so"}},
-      {cue, {"libcue.so", "libisofs.so"}},
+      {iso, {"libisofs.so", "libz.so"}},
+      {cue, {"libcue.so", "libisofs.so", "libz.so"}},
+      {iso + ".gz", {"libarchive.so", "libisofs.so", "libz.so"}},
       {udf, {"libudfread.so"}},
   };
   for (const auto& run : kRuns) {
