@@ -201,7 +201,7 @@ std::string MediaProblem(Sandbox& s, const uint8_t* data, size_t size) {
   static const support::TempDir folder("unpack", support::kInMemory);
   const std::string_view input(reinterpret_cast<const char*>(data) + 1, size - 1);
   DiscInput disc;
-  disc.failingRead = 20000;
+  disc.failingRead = 2000;
   switch (data[0] % 4) {
     case 0:
       disc.pieces = PiecesOf(input);

@@ -30,9 +30,9 @@ std::string ImageProblem(Sandbox& s, const uint8_t* data, size_t size);
 //   2, 3  a cue or a .toc sheet of the rest up to a NUL byte, beside D.BIN of the pieces after.
 // A piece is a 4-byte offset (its low 28 bits), a 2-byte length, both little-endian, and that
 // many bytes placed at the offset; the file ends where the furthest piece ends. The run's
-// 20,000th read fails, so that a file of gigabytes of holes is not read to its end. Besides a
-// run's shape: archives are unpacked into a folder of the target's own, with room for 32 MiB
-// a file, which the run leaves empty, and no descriptor stays open after it.
+// 2,000th read fails (256 KB read), so that a file of gigabytes of holes is not read to its end.
+// Besides a run's shape: archives are unpacked into a folder of the target's own, with room for 32
+// MiB a file, which the run leaves empty, and no descriptor stays open after it.
 std::string MediaProblem(Sandbox& s, const uint8_t* data, size_t size);
 // A collection cut from the input, run on a terminal with its keys typed.
 std::string TerminalProblem(Sandbox& s, const uint8_t* data, size_t size);
