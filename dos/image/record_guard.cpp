@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "dos/image/record_guard.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -53,7 +54,14 @@ RecordGuard::RecordGuard(SectorCache& sectors, uint32_t sessionStart) {
     if (descriptor == nullptr || descriptor[0] == 255) break;
     if (descriptor[0] != 1 && descriptor[0] != 2) continue;
     const uint8_t* root = descriptor + kRootRecordAt;
-    Walk(sectors, Little32(root + kExtentAt), Little32(root + kSizeAt));
+    const uint32_t extent = Little32(root + kExtentAt);
+    // The library reads a root by the size of the "." record in its first sector, which need
+    // not be the descriptor's (a root recorded as empty is still read): the larger one is walked.
+    uint32_t bytes = std::max<uint32_t>(Little32(root + kSizeAt), Medium::kSectorBytes);
+    if (const uint8_t* first = sectors.Sector(extent); first != nullptr && first[0] != 0) {
+      bytes = std::max(bytes, Little32(first + kSizeAt));
+    }
+    Walk(sectors, extent, bytes);
   }
 }
 

@@ -14,24 +14,29 @@ std::string Regression(const std::string& file) {
   return std::string(CATCONV_SOURCE_DIR) + "/tests/faults/regressions/" + file;
 }
 
-// An ISO 9660 image whose root directory ends in a record that claims a file identifier of 95
-// bytes in a record of 95 (at byte 1925 of the directory's only sector), so the identifier
-// would run 5 bytes past the sector. Directory readers that trust the record copy the
-// identifier from their 2048-byte sector buffer and read past its end (libiso9660 did, with
-// strncpy; libisofs trusts record lengths the same way). The image must be refused, or read
-// without the broken record.
+// ISO 9660 images whose directory records run past their sector. Directory readers that trust
+// the records copy the identifier from their 2048-byte sector buffer and read past its end
+// (libiso9660 did, with strncpy; libisofs trusts record lengths the same way). Each image must
+// be refused, or read without the broken record.
+// - directory-record-past-its-sector.iso: the root's last record claims an identifier of 95
+//   bytes in a record of 95, at byte 1925 of its only sector.
+// - root-recorded-empty.iso: the descriptor gives the root a size of 0, its "." record 2048, and
+//   a record at byte 1988 claims an identifier of 32 bytes in a record of 48 that ends the
+//   sector; the library reads the root by its "." record.
 TEST(Regressions, ImageDirectoryRecordPastItsSector) {
-  Workspace ws;
-  Workspace::Case c = ws.NewCase("regression");
-  ChildResult r = RunCatconv({"--drive", "C=" + c.current, "--drive",
-                              "E=" + Regression("directory-record-past-its-sector.iso"), "E"},
-                             c.dir);
-  EXPECT_EQ(r.signal, 0);
-  ASSERT_TRUE(r.status == 0 || r.status == 2 || r.status == 255) << r.status << " " << r.err;
-  if (r.status == 2) {
-    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;  // one line, the usage error
-  } else {
-    EXPECT_TRUE(ParseReports(r.err).ok()) << r.err;
+  for (const char* image : {"directory-record-past-its-sector.iso", "root-recorded-empty.iso"}) {
+    SCOPED_TRACE(image);
+    Workspace ws;
+    Workspace::Case c = ws.NewCase("regression");
+    ChildResult r =
+        RunCatconv({"--drive", "C=" + c.current, "--drive", "E=" + Regression(image), "E"}, c.dir);
+    EXPECT_EQ(r.signal, 0);
+    ASSERT_TRUE(r.status == 0 || r.status == 2 || r.status == 255) << r.status << " " << r.err;
+    if (r.status == 2) {
+      EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;  // one line, the usage error
+    } else {
+      EXPECT_TRUE(ParseReports(r.err).ok()) << r.err;
+    }
   }
 }
 
