@@ -28,6 +28,11 @@ RawBlock ReadByteWise(rt::Program& p, FileVar f, dos::FarPtr& at);
 // segment.
 RawBlock WrittenByteWise(rt::Program& p, FileVar f, dos::FarPtr& at);
 
+// The block of a record file of 1-byte records open for reading whose current record has just
+// been advanced past (FetchPending), as AtEnd and Peek find the variable, at `at`; null where
+// it is anything else or runs past its segment.
+RawBlock AdvancedRecordWise(rt::Program& p, FileVar f, dos::FarPtr& at);
+
 namespace states {
 // Cursor and Remaining, where the caller knows the new values, and as moved on by `by` bytes.
 struct At {
@@ -79,6 +84,13 @@ struct At {
 [[gnu::always_inline]] inline void LeaveAsAfterRefill(RawBlock f, uint16_t got) {
   f.Put16(field::kCursor, f.BufferOffset());
   f.Put16(field::kRemaining, got);
+}
+
+// As after the fetch and the advance of each of the `by` records that follow the cursor in the
+// buffer, from a state with FetchPending (a record file's fetch that needs no refill moves the
+// cursor alone).
+[[gnu::always_inline]] inline void LeaveAsAfterAdvances(RawBlock f, uint32_t by) {
+  states::Put(f, states::MovedOn(f, by));
 }
 
 // As after a WRITELN whose line ends before `cursor`, `remaining` bytes of room after it: the

@@ -43,6 +43,9 @@ struct Conversion {
   rt::PString<80> CatalogueName;
 
   bool NextCatalogueName();
+  // A byte of the name that NextCatalogueName collects: counted, kept among the last four for
+  // the catalogue test, and kept in CatalogueName and SourcePath while they have room.
+  void Keep(uint8_t c, uint32_t& listedLength, uint8_t (&tail)[4]);
   void ConvertCatalogue();
   void ReportOverlongName();
 };
@@ -61,18 +64,15 @@ bool Conversion::NextCatalogueName() {
     uint8_t c = textio::PeekCurrent(p.At());
     textio::AdvanceCurrent(p.At());
     textio::EndStatement(p.At());
-    ++listedLength;
-    tail[0] = tail[1];
-    tail[1] = tail[2];
-    tail[2] = tail[3];
-    tail[3] = c;
-    if (CatalogueName.Length() < kMaxListedName) {
-      uint8_t n = static_cast<uint8_t>(CatalogueName.Length() + 1);
-      CatalogueName.SetLength(n);
-      SourcePath.SetLength(static_cast<uint8_t>(n + 2));
-      CatalogueName[n] = c;
-      SourcePath[n + 2u] = c;
-    }
+    Keep(c, listedLength, tail);
+    // The rest of the name, as far as the list's buffer holds it, is taken straight from the
+    // buffer (tool/fast_path/listed_names.cpp): the same bytes, and the block left as the
+    // statements above leave it after the last of them, so that this loop's own AtEnd
+    // fetches the byte after them, refilling the buffer where it must, and makes the same
+    // DOS call from its own line.
+    uint8_t ahead[textio::kBufferSize];
+    const uint16_t taken = TakeListedName(p, ListFile, ahead, sizeof ahead);
+    for (uint16_t i = 0; i < taken; ++i) Keep(ahead[i], listedLength, tail);
   }
   while (!textio::AtEnd(p.At(), ListFile) && textio::Peek(p.At(), ListFile) <= kLastSeparator) {
     textio::Advance(p.At(), ListFile);
@@ -169,6 +169,22 @@ void ConvertCatalogues(rt::Program& p, ToolVariables& v, uint8_t letter) {
   while (c.NextCatalogueName()) c.ConvertCatalogue();
 
   textio::CloseScopeFiles(p.At(), frame);
+}
+
+// Below the routines of the program, so that their lines, the addresses of its reports, stay.
+void Conversion::Keep(uint8_t c, uint32_t& listedLength, uint8_t (&tail)[4]) {
+  ++listedLength;
+  tail[0] = tail[1];
+  tail[1] = tail[2];
+  tail[2] = tail[3];
+  tail[3] = c;
+  if (CatalogueName.Length() < kMaxListedName) {
+    uint8_t n = static_cast<uint8_t>(CatalogueName.Length() + 1);
+    CatalogueName.SetLength(n);
+    SourcePath.SetLength(static_cast<uint8_t>(n + 2));
+    CatalogueName[n] = c;
+    SourcePath[n + 2u] = c;
+  }
 }
 
 }  // namespace tool

@@ -110,13 +110,13 @@ Observed RunWith(bool wholeEntries, const tool_test::Files& medium,
     }
   }
   const std::string trace = (w.Current().parent_path() / "trace").string();
-  tool::WholeEntriesOn = wholeEntries;
+  tool::WholeEntriesOn = tool::ListedNamesOn = wholeEntries;
   Observed r;
   r.outcome = w.Run(" E", answers, [&](dos::MachineConfig& c) {
     if (traced) c.tracePath = trace;
     if (configure) configure(c);
   });
-  tool::WholeEntriesOn = true;
+  tool::WholeEntriesOn = tool::ListedNamesOn = true;
   r.copies = w.Copies();
   if (traced) r.trace = support::ReadHostFile(trace);
   return r;
@@ -418,6 +418,81 @@ TEST(ConversionWindows, ADiscThatFillsStopsTheRunAtTheWriteThatDoesNotFit) {
     auto full = [&](dos::MachineConfig& c) { c.freeBytes['C'] = free; };
     ExpectSame(RunUntraced(true, catalogue, full), RunUntraced(false, catalogue, full),
                "free " + std::to_string(free));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The list file DIR is read a record at a time by the program, its names taken a buffer's
+// run at a time where nothing can tell: wherever the 128-byte buffer cuts a name or its
+// separator, whatever ends the list, and whichever read fails, the run is that of the
+// statements alone.
+
+// Catalogue names of 8.3 characters or fewer, n bytes in all with their line ends (n >= 7).
+std::string ListedFiller(size_t n) {
+  std::string names;
+  for (; n > 15; n -= 9) names += "FFF.DIR\r\n";
+  return names + std::string(n - 6, 'F') + ".DIR\r\n";
+}
+
+// Every catalogue that a list below names, one line each; FFFFFFFF.DIR and LONGNAME.DIR stand
+// for the longer names that are cut to them.
+tool_test::Files ListedMedium(const std::string& list) {
+  tool_test::Files medium{{"DIR", list}};
+  for (const char* name :
+       {"F.DIR", "FF.DIR", "FFF.DIR", "FFFF.DIR", "FFFFF.DIR", "FFFFFF.DIR", "FFFFFFF.DIR",
+        "FFFFFFFF.DIR", "PROBE123.DIR", "LAST.DIR", "LONGNAME.DIR", "NEVER.DIR"}) {
+    medium[name] = std::string("1 \\") + name + "\r\n";
+  }
+  return medium;
+}
+
+// Lists whose names, separators and ends fall at every place around the end of a buffer.
+std::vector<std::string> ListsAroundBufferEnds() {
+  static const char* const kProbes[] = {
+      "PROBE123.DIR\r\n", "PROBE123.DIR\r",      "PROBE123.DIR\n",   "PROBE123.DIR \t\r\n",
+      "PROBE123.DIR\x1A", "LONGNAMEXYZ.DIR\r\n", "probe123.dir\r\n", "PROBE123.DIR"};
+  std::vector<std::string> lists;
+  for (int offset = -16; offset <= 2; ++offset) {
+    for (const char* probe : kProbes) {
+      std::string list = ListedFiller(static_cast<size_t>(128 + offset));
+      list += probe;
+      // The end of the list: a name that is no catalogue's, a name that would be read after
+      // it, and a list that ends right after the probe, at the buffer's end or before it.
+      if (std::string(probe).back() != 'R') list += "LAST.DIR\r\nREADME.TXT\r\nNEVER.DIR\r\n";
+      lists.push_back(list);
+    }
+  }
+  // A name longer than the strings hold, across the end of a buffer; and a blank in a name.
+  lists.push_back(ListedFiller(100) + std::string(90, 'G') + ".DIR\r\nLAST.DIR\r\n");
+  lists.push_back(ListedFiller(120) + "PRO BE.DIR\r\nLAST.DIR\r\n");
+  return lists;
+}
+
+TEST(ListedNames, ReadAsTheStatementsReadThem) {
+  const std::vector<std::string> lists = ListsAroundBufferEnds();
+  for (size_t i = 0; i < lists.size(); ++i) {
+    const Observed plain = RunWith(false, ListedMedium(lists[i]), std::nullopt, {});
+    ASSERT_GE(plain.copies.size(), 2u) << "list " << i;
+    ExpectSame(RunWith(true, ListedMedium(lists[i]), std::nullopt, {}), plain,
+               "list " + std::to_string(i));
+  }
+}
+
+// Each read of a run failing in turn, the list's refills among them.
+TEST(ListedNames, EveryReadFailingInTurn) {
+  const std::string list = ListedFiller(250) + "PROBE123.DIR\r" + ListedFiller(120) +
+                           "LONGNAMEXYZ.DIR\n" + ListedFiller(60) + "LAST.DIR";
+  const Observed plain = RunWith(false, ListedMedium(list), std::nullopt, {});
+  const auto reads = static_cast<unsigned>(tool_test::Count(plain.trace, "\n3F00"));
+  ASSERT_GT(reads, 100u);
+  for (unsigned nth = 1; nth <= reads + 1; ++nth) {
+    auto fail = [&](dos::MachineConfig& c) { c.failures.push_back({0x3F, {}, nth, 30}); };
+    ExpectSame(RunWith(true, ListedMedium(list), std::nullopt, fail),
+               RunWith(false, ListedMedium(list), std::nullopt, fail),
+               "read " + std::to_string(nth));
   }
 }
 

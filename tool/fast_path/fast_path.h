@@ -31,6 +31,8 @@ struct ToolVariables;
 // Whether TakeEntries and WriteWholeLine do anything; tests turn them off to compare whole runs
 // with those of the statements alone.
 inline bool WholeEntriesOn = true;
+// Whether TakeListedName does anything, likewise.
+inline bool ListedNamesOn = true;
 
 // How far TakeEntries has brought the entry where it stopped.
 enum class Taken : uint8_t {
@@ -56,5 +58,13 @@ Taken TakeEntries(rt::Program& p, const ToolVariables& v, uint8_t letter, textio
 // nothing changed where it cannot.
 bool WriteWholeLine(rt::Program& p, const ToolVariables& v, uint8_t letter, textio::FileVar target,
                     const uint8_t* text, int32_t n);
+
+// Called where NextCatalogueName has just taken a byte of the list file. Takes the bytes of the
+// name that follow it in the list's buffer, as far as the first separator or the buffer's end
+// (where the loop's own fetch refills), each as the loop's statements would take it, and
+// copies them to out, at most max: the list's block is left as after the advance past the
+// last of them. Returns how many; 0 where the block is not the list's record file as the
+// statements leave it.
+uint16_t TakeListedName(rt::Program& p, textio::FileVar list, uint8_t* out, uint16_t max);
 
 }  // namespace tool
