@@ -54,34 +54,49 @@ class LineEnds {
   LineEnds(const uint8_t* data, uint32_t loadable) : data_(data), words_(loadable / 64) {}
 
   // The first CR, LF or Ctrl-Z at or after `from`; past the words that may be loaded, `kNone`.
+  // Most lines end in the word they start in or the next: the two are looked at together, so
+  // that which of them it is costs no branch.
   static constexpr uint32_t kNone = ~0u;
   uint32_t From(uint32_t from) {
-    uint32_t word = from / 64;
-    if (word >= words_) return kNone;
-    uint64_t bits = Word(word) >> (from % 64);
-    if (bits != 0) return from + static_cast<uint32_t>(std::countr_zero(bits));
-    for (++word; word < words_; ++word) {
-      bits = Word(word);
-      if (bits != 0) return word * 64 + static_cast<uint32_t>(std::countr_zero(bits));
-    }
-    return kNone;
+    const uint32_t word = from / 64;
+    if (word + 1 >= ready_ && !Ready(word + 1)) return kNone;
+    const uint64_t low = ring_[word % kRing] >> (from % 64);
+    const uint64_t high = ring_[(word + 1) % kRing];
+    if ((low | high) == 0) return Beyond(word + 2);
+    const uint32_t inLow = from + static_cast<uint32_t>(std::countr_zero(low));
+    const uint32_t inHigh = (word + 1) * 64 + static_cast<uint32_t>(std::countr_zero(high));
+    // Chosen by a mask, not a branch: which word a line ends in does not follow a pattern.
+    const uint32_t inFirst = 0u - static_cast<uint32_t>(low != 0);
+    return inHigh ^ ((inLow ^ inHigh) & inFirst);
   }
 
  private:
-  // Sixteen words at a time, ahead of the lines that need them.
-  uint64_t Word(uint32_t word) {
-    if (word - first_ >= kBatch) {
-      first_ = word;
-      const uint32_t end = word + kBatch < words_ ? word + kBatch : words_;
-      FindHits(data_ + 64 * word, end - word, hits_);
+  // Whether the word's line ends are known, finding those of the next batch as needed. The
+  // word after the last that may be loaded is known to hold none.
+  bool Ready(uint32_t word) {
+    while (word >= ready_ && ready_ < words_) {
+      const uint32_t end = ready_ + kBatch < words_ ? ready_ + kBatch : words_;
+      FindHits(data_ + 64 * ready_, end - ready_, ring_ + ready_ % kRing);
+      ready_ = end;
+      if (end == words_) ring_[ready_++ % kRing] = 0;
     }
-    return hits_[word - first_];
+    return word < ready_;
   }
-  static constexpr uint32_t kBatch = 16;
+  // The first line end in `word` or after it.
+  uint32_t Beyond(uint32_t word) {
+    for (; Ready(word); ++word) {
+      if (const uint64_t bits = ring_[word % kRing]; bits != 0)
+        return word * 64 + static_cast<uint32_t>(std::countr_zero(bits));
+    }
+    return kNone;
+  }
+  // Batches of sixteen words, found ahead of the lines that need them, into a ring that holds
+  // the last batch and the one before: a line's two words lie in them.
+  static constexpr uint32_t kBatch = 16, kRing = 2 * kBatch;
   const uint8_t* data_;
   uint32_t words_;
-  uint32_t first_ = ~0u - kBatch;
-  uint64_t hits_[kBatch];
+  uint32_t ready_ = 0;  // the words before it are known
+  uint64_t ring_[kRing];
 };
 
 // The room past a window's data that its loads may reach, and past its lines that its stores
