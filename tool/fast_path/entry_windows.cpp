@@ -3,6 +3,7 @@
 // and the copy's flushes apart, the entries are converted straight from the host's read-ahead
 // into the host's write-behind, their line ends found first, and the refills and flushes they
 // stand for are made as one.
+#include <algorithm>
 #include <cstdint>
 #if defined(__x86_64__) && defined(__SSE2__)
 #include <immintrin.h>
@@ -90,9 +91,9 @@ class LineEnds {
     }
     return kNone;
   }
-  // Batches of sixteen words, found ahead of the lines that need them, into a ring that holds
+  // Batches of sixty-four words, found ahead of the lines that need them, into a ring that holds
   // the last batch and the one before: a line's two words lie in them.
-  static constexpr uint32_t kBatch = 16, kRing = 2 * kBatch;
+  static constexpr uint32_t kBatch = 64, kRing = 2 * kBatch;
   const uint8_t* data_;
   uint32_t words_;
   uint32_t ready_ = 0;  // the words before it are known
@@ -103,8 +104,6 @@ class LineEnds {
 // may: a text is moved in five sixteen-byte moves whatever its length, the number in one, and
 // what they move past a line is overwritten by the next line or left unused.
 constexpr uint32_t kLoadSlack = 96;
-// The entries whose places are kept for the order of a window's calls.
-constexpr uint32_t kKept = 64;
 constexpr uint32_t kStoreSlack = 112;
 
 // An entry's line put at `to`: the number as written, TAB, unless exempt the letter and the
@@ -137,6 +136,11 @@ constexpr uint32_t kStoreSlack = 112;
   return text > digits && text < 16 && text < length ? text : 0;
 }
 
+// How many of the bytes from `from` to `to` are `byte`: a window's last few, once a window.
+uint32_t CountOf(const uint8_t* from, const uint8_t* to, uint8_t byte) {
+  return static_cast<uint32_t>(std::count(from, to, byte));
+}
+
 }  // namespace
 
 bool Entries::TakeWindow(const ToolVariables& v, uint8_t letter, RawBlock copy, dos::FarPtr copyAt,
@@ -148,8 +152,6 @@ bool Entries::TakeWindow(const ToolVariables& v, uint8_t letter, RawBlock copy, 
   const uint8_t* const d = in.data;
   const uint32_t size = source.BufferSize();
   const uint32_t outSize = copy.BufferSize();
-  // An entry takes five bytes at the least, so that a buffer's length holds fewer than kKept.
-  if (size > kKept * 4 || outSize > kKept * 4) return false;
   const uint32_t firstRefill = in.length - in.calls * size;  // where the first refill's bytes go
   const uint32_t inEnd =
       in.length < in.loadable - kLoadSlack ? in.length : in.loadable - kLoadSlack;
@@ -159,9 +161,6 @@ bool Entries::TakeWindow(const ToolVariables& v, uint8_t letter, RawBlock copy, 
   uint8_t* const room = out.room;
   uint32_t put = out.put;
   uint32_t at = 0;  // the CR of the last line end taken
-  // The last entries' line ends and the ends of their lines in the room, for the order of the
-  // last refill and the last flush: both lie within a buffer's length of the window's end.
-  uint32_t endsKept[kKept], putsKept[kKept];
   uint32_t entries = 0;
   uint8_t made[16];
   for (;;) {
@@ -206,8 +205,6 @@ bool Entries::TakeWindow(const ToolVariables& v, uint8_t letter, RawBlock copy, 
     const uint32_t length = textLength < kEntryTextLength ? textLength : kEntryTextLength;
     if (put + LineLength(number, prefixed, length) > outEnd) break;
     put += PutWideLine(room + put, letter, written, number, prefixed, text, length);
-    endsKept[entries % kKept] = end;
-    putsKept[entries % kKept] = put;
     ++entries;
     at = end;
   }
@@ -224,17 +221,18 @@ bool Entries::TakeWindow(const ToolVariables& v, uint8_t letter, RawBlock copy, 
   };
   // An entry's statements fetch its bytes from the LF before it to its CR, the refills among
   // them, and then write its line, the flushes among them: the last refill's entry is the first
-  // of those kept whose CR is at or past the last refill's first byte, the last flush's the first
-  // whose line reaches the last flush's end.
+  // whose CR is at or past the last refill's first byte, the last flush's the first whose line
+  // reaches the last flush's end.
   const uint32_t refilled = refills == 0 ? 0 : firstRefill + (refills - 1u) * size;
   const uint32_t flushed = put / outSize * outSize;
-  uint32_t refilling = 0, flushing = 0;  // counted back from the last entry, 0: none
-  const uint32_t kept = entries < kKept ? entries : kKept;
-  for (uint32_t back = 1; back <= kept; ++back) {
-    const uint32_t k = (entries - back) % kKept;
-    if (refills != 0 && endsKept[k] >= refilled) refilling = back;
-    if (flushed != 0 && putsKept[k] >= flushed) flushing = back;
-  }
+  // Both counted back from the last entry, 0: none. No entry's line holds a CR or an LF but its
+  // line end, so the CRs of the window's data are its entries' line ends, and the LFs of the
+  // lines it put their ends.
+  const uint32_t refilling =
+      refills == 0 ? 0 : CountOf(d + (refilled > 1 ? refilled : 1), d + at + 1, kCR);
+  const uint32_t flushing =
+      flushed == 0 ? 0
+                   : CountOf(room + (flushed > out.put ? flushed - 1 : out.put), room + put, kLF);
   if (flushing <= refilling || refilling == 0) {
     takeRefills();
     takeFlushes();
