@@ -25,14 +25,13 @@ ErrorOr<DosName> SplitDosName(std::string_view name) {
     name.remove_prefix(1);
     if (name.empty()) return out;  // the root itself
   }
-  size_t start = 0;
-  while (true) {
-    const size_t end = name.find_first_of("\\/", start);
-    std::string_view part =
-        name.substr(start, end == std::string_view::npos ? name.npos : end - start);
-    if (part.empty()) return DosError::kPathNotFound;
-    out.parts.emplace_back(part);
-    if (end == std::string_view::npos) break;
+  // A byte at a time: a set of two separators would be searched for at every byte.
+  for (size_t start = 0;;) {
+    size_t end = start;
+    while (end < name.size() && name[end] != '\\' && name[end] != '/') ++end;
+    if (end == start) return DosError::kPathNotFound;
+    out.parts.emplace_back(name.substr(start, end - start));
+    if (end == name.size()) break;
     start = end + 1;
   }
   return out;

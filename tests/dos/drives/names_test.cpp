@@ -25,6 +25,7 @@ TEST_F(NamesTest, ResolvesOrRefuses) {
       {"E:\\SUB\\DEEP\\FILE.TXT", 0},
       {"E:SUB\\DEEP\\FILE.TXT", 0},
       {"E:/SUB/DEEP/FILE.TXT", 0},
+      {"e:/sub/deep\\file.txt", 0},  // not the host's name: found part by part
       {"e:\\sub\\deep\\file.txt", 0},
       {"E:\\LOWER.TXT", 0},
       {"E:NOEXT.", 0},
