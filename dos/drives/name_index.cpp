@@ -64,6 +64,7 @@ void NameIndex::Rebuild(size_t slots) {
     while (table[i] != kFree) i = (i + 1) & (size - 1);
     table[i] = static_cast<uint32_t>(entries.size());
   }
+  lastMatched_.clear();
   names_ = std::move(names);
   entries_ = std::move(entries);
   slots_ = std::move(table);
@@ -96,9 +97,11 @@ void NameIndex::Insert(std::string_view name, uint32_t tag) {
   slots_[i] = static_cast<uint32_t>(entries_.size());
   ++used_;
   ++live_;
+  lastMatched_.clear();
 }
 
 void NameIndex::Erase(std::string_view name) {
+  lastMatched_.clear();
   ForEachNamed(name, [&](size_t i) {
     slots_[i] = kErased;
     --live_;
@@ -109,7 +112,11 @@ std::vector<std::string> NameIndex::Matching(std::string_view part) const {
   const std::string_view wanted = WithoutTrailingDot(part);
   // The few entries that differ only in case, ordered by the resolver's one rule.
   std::vector<std::string> names;
-  const auto found = [&](size_t i) { names.emplace_back(NameOf(entries_[slots_[i] - 1])); };
+  lastMatched_.clear();
+  const auto found = [&](size_t i) {
+    lastMatched_.push_back(slots_[i] - 1);
+    names.emplace_back(NameOf(entries_[slots_[i] - 1]));
+  };
   const PartKeys keys(*codePage_, wanted);
   ForEachFolded(keys.text, false, found);
   // A name read by its bytes has one of 128-255 among them.
@@ -121,7 +128,12 @@ std::vector<std::string> NameIndex::Matching(std::string_view part) const {
 
 std::vector<uint32_t> NameIndex::TagsOf(std::string_view name) const {
   std::vector<uint32_t> tags;
-  ForEachNamed(name, [&](size_t i) { tags.push_back(entries_[slots_[i] - 1].tag); });
+  for (const uint32_t e : lastMatched_) {
+    if (NameOf(entries_[e]) == name) tags.push_back(entries_[e].tag);
+  }
+  if (tags.empty()) {
+    ForEachNamed(name, [&](size_t i) { tags.push_back(entries_[slots_[i] - 1].tag); });
+  }
   std::sort(tags.begin(), tags.end());
   return tags;
 }

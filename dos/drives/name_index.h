@@ -39,7 +39,8 @@ class NameIndex {
   // What MatchingEntries gives for the whole directory: the entries the part matches, the
   // preferred first.
   std::vector<std::string> Matching(std::string_view part) const;
-  // The tags of the entries of exactly that name, in increasing order.
+  // The tags of the entries of exactly that name, in increasing order. A name that the last
+  // Matching gave is found among its entries without being folded anew.
   std::vector<uint32_t> TagsOf(std::string_view name) const;
 
  private:
@@ -72,6 +73,9 @@ class NameIndex {
   std::vector<uint32_t> slots_;  // 1 + the entry's index, kFree or kErased; a power of two long
   size_t used_ = 0;              // slots not free
   size_t live_ = 0;              // entries not erased
+  // The entries that the last Matching found, until the index changes. Every entry of a name
+  // among them has that name's folded form, so it is among them too.
+  mutable std::vector<uint32_t> lastMatched_;
 };
 
 }  // namespace dos

@@ -67,6 +67,26 @@ TEST(NameIndex, EntriesOfOneNameKeepTheirOwnTags) {
   EXPECT_EQ(index.Matching("FOO"), (std::vector<std::string>{"foo"}));
 }
 
+// A name that a match gave is found again among that match's entries, for as long as the index
+// stays as it was.
+TEST(NameIndex, TagsOfAMatchedNameFollowEveryChange) {
+  using Tags = std::vector<uint32_t>;
+  dos::NameIndex index;
+  index.Insert("FOO", 7);
+  index.Insert("foo", 3);
+  ASSERT_EQ(index.Matching("FOO").size(), 2u);
+  EXPECT_EQ(index.TagsOf("FOO"), Tags{7});
+  EXPECT_EQ(index.TagsOf("foo"), Tags{3});
+  index.Insert("FOO", 2);
+  EXPECT_EQ(index.TagsOf("FOO"), (Tags{2, 7}));
+  ASSERT_EQ(index.Matching("foo").size(), 3u);
+  index.Erase("foo");
+  EXPECT_TRUE(index.TagsOf("foo").empty());
+  ASSERT_EQ(index.Matching("foo").size(), 2u);
+  index.Reserve(1000, 4000);  // the table laid out anew
+  EXPECT_EQ(index.TagsOf("FOO"), (Tags{2, 7}));
+}
+
 // A host name in UTF-8 is compared as its characters in the code page, case aside; one that is
 // not UTF-8 by its bytes; one with a character the code page lacks not at all.
 TEST(NameIndex, MatchesCharactersOfTheCodePageAndOtherNamesByTheirBytes) {
