@@ -23,8 +23,12 @@ void NameIndex::Reserve(size_t names, size_t bytes) {
 
 template <typename Seen>
 void NameIndex::ForEachFolded(std::string_view folded, bool bytes, Seen seen) const {
+  ForEachFolded(folded, FoldedHash(folded), bytes, seen);
+}
+
+template <typename Seen>
+void NameIndex::ForEachFolded(std::string_view folded, uint32_t hash, bool bytes, Seen seen) const {
   if (slots_.empty()) return;
-  const uint32_t hash = FoldedHash(folded);
   const size_t mask = slots_.size() - 1;
   for (size_t i = hash & mask; slots_[i] != kFree; i = (i + 1) & mask) {
     if (slots_[i] == kErased) continue;
@@ -76,15 +80,15 @@ void NameIndex::Insert(std::string_view name, uint32_t tag) {
   if (name.size() > 0xFFFF) return;
   const std::optional<NameKey> key = KeyOfHostName(*codePage_, name);
   if (!key) return;
+  const uint32_t hash = FoldedHash(key->folded);
   bool known = false;
-  ForEachFolded(key->folded, key->bytes, [&](size_t i) {
+  ForEachFolded(key->folded, hash, key->bytes, [&](size_t i) {
     const Entry& e = entries_[slots_[i] - 1];
     known = known || (NameOf(e) == name && e.tag == tag);
   });
   if (known) return;
   // At most half the slots in use, counting the erased, so that every search ends soon.
   if ((used_ + 1) * 2 > slots_.size()) Rebuild((live_ + 1) * 4);
-  const uint32_t hash = FoldedHash(key->folded);
   const bool foldedIsName = key->folded == name;
   entries_.push_back({static_cast<uint32_t>(names_.size()), static_cast<uint16_t>(name.size()),
                       static_cast<uint16_t>(key->folded.size()), hash, tag, key->bytes,
@@ -117,10 +121,9 @@ std::vector<std::string> NameIndex::Matching(std::string_view part) const {
     lastMatched_.push_back(slots_[i] - 1);
     names.emplace_back(NameOf(entries_[slots_[i] - 1]));
   };
-  const PartKeys keys(*codePage_, wanted);
-  ForEachFolded(keys.text, false, found);
+  ForEachFolded(codePage_->Upper(wanted), false, found);
   // A name read by its bytes has one of 128-255 among them.
-  if (!IsAscii(wanted)) ForEachFolded(keys.bytes, true, found);
+  if (!IsAscii(wanted)) ForEachFolded(UpperAscii(wanted), true, found);
   // One entry or none, as most often: nothing to order.
   if (names.size() < 2) return names;
   return MatchingEntries(names, part, *codePage_);

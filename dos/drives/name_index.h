@@ -62,6 +62,8 @@ class NameIndex {
   // Calls `seen` with the slot of every entry of that folded form, read as text or by bytes.
   template <typename Seen>
   void ForEachFolded(std::string_view folded, bool bytes, Seen seen) const;
+  template <typename Seen>
+  void ForEachFolded(std::string_view folded, uint32_t hash, bool bytes, Seen seen) const;
   // The same for every entry of the host name `name`.
   template <typename Seen>
   void ForEachNamed(std::string_view name, Seen seen) const;

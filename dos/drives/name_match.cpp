@@ -27,11 +27,15 @@ std::string Composed(std::string_view host) {
 
 std::optional<NameKey> KeyOfHostName(const CodePage& codePage, std::string_view host) {
   NameKey key;
+  // Most names: their DOS name is themselves, read as text.
+  if (IsAscii(host)) {
+    key.dos.assign(host);
+    key.folded = codePage.Upper(host);
+    return key;
+  }
   // A Mac spells Ä as A and a combining diaeresis, which no code page has: names are read
-  // composed. ASCII names have nothing to compose.
-  const CodePage::NameForm form =
-      IsAscii(host) ? codePage.DosNameOf(host, &key.dos)
-                    : codePage.DosNameOf(Composed(host), &key.dos);
+  // composed.
+  const CodePage::NameForm form = codePage.DosNameOf(Composed(host), &key.dos);
   if (form == CodePage::NameForm::kNone) return std::nullopt;
   key.bytes = form == CodePage::NameForm::kBytes;
   key.folded = key.bytes ? UpperAscii(key.dos) : codePage.Upper(key.dos);
