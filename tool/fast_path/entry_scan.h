@@ -25,9 +25,9 @@ struct ByteClasses {
 inline ByteClasses Classify16(const uint8_t* from) {
 #if defined(__SSE2__)
   const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-  // Signed comparisons: the bytes from 80h up are negative and so no digits.
-  const __m128i digit = _mm_and_si128(_mm_cmpgt_epi8(w, _mm_set1_epi8('0' - 1)),
-                                      _mm_cmpgt_epi8(_mm_set1_epi8('9' + 1), w));
+  // A digit is at most 9 above '0'; every other byte, taken from '0' modulo 256, is more.
+  const __m128i fromZero = _mm_sub_epi8(w, _mm_set1_epi8('0'));
+  const __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(fromZero, _mm_set1_epi8(9)), fromZero);
   const __m128i separator = _mm_cmpeq_epi8(_mm_min_epu8(w, _mm_set1_epi8(' ')), w);
   return {static_cast<uint32_t>(_mm_movemask_epi8(digit)),
           static_cast<uint32_t>(_mm_movemask_epi8(separator))};
@@ -39,6 +39,12 @@ inline ByteClasses Classify16(const uint8_t* from) {
   }
   return c;
 #endif
+}
+
+// How many bits of the sixteen of `mask` are set in a row from bit `from` up. The bit above
+// them is clear, which spares the count its test for a mask of all ones.
+inline uint32_t RunFrom(uint32_t mask, uint32_t from) {
+  return static_cast<uint32_t>(std::countr_zero(~(mask >> from) | 0x10000u));
 }
 
 // The blanks and TABs among the sixteen bytes at `from`.
@@ -88,18 +94,18 @@ inline bool ScanEntryStart(const uint8_t* line, uint32_t length, EntryStart& e) 
   // line starts with some other separator.
   uint32_t i = 0;
   if (c.separator & 1u) {
-    i = static_cast<uint32_t>(std::countr_zero(~(Blanks16(line) & inWindow)));
+    i = RunFrom(Blanks16(line) & inWindow, 0);
     if (i >= window) return false;
   }
   e.numberAt = i;
   e.negative = line[i] == '-';
   e.plus = line[i] == '+';
   if (e.negative || e.plus) ++i;
-  e.count = static_cast<uint32_t>(std::countr_zero(~((c.digit & inWindow) >> i)));
+  e.count = RunFrom(c.digit & inWindow, i);
   if (e.count - 1u >= kUncheckedDigits) return false;  // none, or too many
   e.digits = i;
   i += e.count;
-  i += static_cast<uint32_t>(std::countr_zero(~((c.separator & inWindow) >> i)));
+  i += RunFrom(c.separator & inWindow, i);
   if (i >= window) return false;
   e.text = i;
   return true;

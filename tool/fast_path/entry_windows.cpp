@@ -5,6 +5,7 @@
 // stand for are made as one.
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #if defined(__x86_64__) && defined(__SSE2__)
 #include <immintrin.h>
 #endif
@@ -64,8 +65,11 @@ class LineEnds {
     const uint64_t low = ring_[word % kRing] >> (from % 64);
     const uint64_t high = ring_[(word + 1) % kRing];
     if ((low | high) == 0) return Beyond(word + 2);
-    const uint32_t inLow = from + static_cast<uint32_t>(std::countr_zero(low));
-    const uint32_t inHigh = (word + 1) * 64 + static_cast<uint32_t>(std::countr_zero(high));
+    // Each is counted as if its word had a line end at its top, which spares the counts their
+    // tests for none: where there is none, the other word's end is taken.
+    constexpr uint64_t kTop = uint64_t{1} << 63;
+    const uint32_t inLow = from + static_cast<uint32_t>(std::countr_zero(low | kTop));
+    const uint32_t inHigh = (word + 1) * 64 + static_cast<uint32_t>(std::countr_zero(high | kTop));
     // Chosen by a mask, not a branch: which word a line ends in does not follow a pattern.
     const uint32_t inFirst = 0u - static_cast<uint32_t>(low != 0);
     return inHigh ^ ((inLow ^ inHigh) & inFirst);
@@ -106,21 +110,27 @@ class LineEnds {
 constexpr uint32_t kLoadSlack = 96;
 constexpr uint32_t kStoreSlack = 112;
 
+// What follows the number in every line: TAB, the letter and the colon, in the order of the
+// bytes in memory, and a fourth byte that the text overwrites.
+uint32_t AfterNumber(uint8_t letter) {
+  const uint8_t bytes[4] = {kTab, letter, ':', 0};
+  uint32_t after;
+  std::memcpy(&after, bytes, 4);
+  return after;
+}
+
 // An entry's line put at `to`: the number as written, TAB, unless exempt the letter and the
 // colon, the text's first `length` characters (at most 80), CR LF.
-[[gnu::always_inline]] inline uint32_t PutWideLine(uint8_t* to, uint8_t letter,
-                                                   const uint8_t* number, uint32_t numberLength,
-                                                   bool prefixed, const uint8_t* text,
-                                                   uint32_t length) {
+[[gnu::always_inline]] inline void PutWideLine(uint8_t* to, uint32_t afterNumber,
+                                               const uint8_t* number, uint32_t numberLength,
+                                               bool prefixed, const uint8_t* text,
+                                               uint32_t length) {
   Move16(to, number);
-  to[numberLength] = kTab;
-  to[numberLength + 1] = letter;
-  to[numberLength + 2] = ':';
-  uint8_t* const o = to + numberLength + (prefixed ? 3 : 1);
+  std::memcpy(to + numberLength, &afterNumber, 4);
+  uint8_t* const o = to + TextOffset(numberLength, prefixed);
   MoveText(o, text);
   o[length] = 0x0D;
   o[length + 1] = 0x0A;
-  return static_cast<uint32_t>(o + length + 2 - to);
 }
 
 // Where an entry that starts with a digit has its text, its number written as the integer
@@ -130,9 +140,9 @@ constexpr uint32_t kStoreSlack = 112;
 [[gnu::always_inline]] inline uint32_t PlainEntryText(const uint8_t* line, uint32_t length,
                                                       uint32_t& digits) {
   const ByteClasses c = Classify16(line);
-  digits = static_cast<uint32_t>(std::countr_zero(~c.digit));
+  digits = RunFrom(c.digit, 0);
   if (digits - 1u >= kUncheckedDigits || (line[0] == '0' && digits != 1)) return 0;
-  const uint32_t text = digits + static_cast<uint32_t>(std::countr_zero(~(c.separator >> digits)));
+  const uint32_t text = digits + RunFrom(c.separator, digits);
   return text > digits && text < 16 && text < length ? text : 0;
 }
 
@@ -161,8 +171,8 @@ bool Entries::TakeWindow(const ToolVariables& v, uint8_t letter, RawBlock copy, 
   uint8_t* const room = out.room;
   uint32_t put = out.put;
   uint32_t at = 0;  // the CR of the last line end taken
-  uint32_t entries = 0;
   uint8_t made[16];
+  const uint32_t afterNumber = AfterNumber(letter);
   for (;;) {
     // The line end is CR LF, and the line ends at the next CR: a line that starts with another
     // LF (which would belong to the line end) ends there, an empty line has no number. The
@@ -203,12 +213,13 @@ bool Entries::TakeWindow(const ToolVariables& v, uint8_t letter, RawBlock copy, 
     }
     const uint32_t textLength = static_cast<uint32_t>(d + end - text);
     const uint32_t length = textLength < kEntryTextLength ? textLength : kEntryTextLength;
-    if (put + LineLength(number, prefixed, length) > outEnd) break;
-    put += PutWideLine(room + put, letter, written, number, prefixed, text, length);
-    ++entries;
+    const uint32_t lineLength = LineLength(number, prefixed, length);
+    if (put + lineLength > outEnd) break;
+    PutWideLine(room + put, afterNumber, written, number, prefixed, text, length);
+    put += lineLength;
     at = end;
   }
-  if (entries == 0) return false;
+  if (at == 0) return false;  // no entry taken
   const uint32_t refills = at < firstRefill ? 0 : (at - firstRefill) / size + 1;
   // The calls in the order the statements make them: an entry's reads before its writes.
   auto takeRefills = [&] {

@@ -64,7 +64,7 @@ Found Entries::FindCut(uint32_t k, uint32_t remaining) {
   entry.negative = line[0] == '-';
   entry.plus = line[0] == '+';
   entry.digits = entry.negative || entry.plus ? 1 : 0;
-  entry.count = static_cast<uint32_t>(std::countr_zero(~((c.digit & inLine) >> entry.digits)));
+  entry.count = RunFrom(c.digit & inLine, entry.digits);
   const uint32_t after = entry.digits + entry.count;
   if (entry.count == 0 || entry.count > 8) return Found::kNothing;
   lineAt = k;
