@@ -65,17 +65,17 @@ bool Conversion::NextCatalogueName() {
     textio::AdvanceCurrent(p.At());
     textio::EndStatement(p.At());
     Keep(c, listedLength, tail);
-    // The rest of the name, as far as the list's buffer holds it, is taken straight from the
-    // buffer (tool/fast_path/listed_names.cpp): the same bytes, and the block left as the
-    // statements above leave it after the last of them, so that this loop's own AtEnd
-    // fetches the byte after them, refilling the buffer where it must, and makes the same
-    // DOS call from its own line.
+    // The rest of the name that the list's buffer holds, taken straight from it (as the
+    // separators below are; tool/fast_path/listed_names.cpp): the same bytes, the block left
+    // as these statements leave it after the last of them, so that the loop's own AtEnd
+    // fetches the byte after them and makes any refill, the same DOS call from its own line.
     uint8_t ahead[textio::kBufferSize];
     const uint16_t taken = TakeListedName(p, ListFile, ahead, sizeof ahead);
     for (uint16_t i = 0; i < taken; ++i) Keep(ahead[i], listedLength, tail);
   }
   while (!textio::AtEnd(p.At(), ListFile) && textio::Peek(p.At(), ListFile) <= kLastSeparator) {
     textio::Advance(p.At(), ListFile);
+    TakeListedSeparators(p, ListFile);
   }
 
   bool isCatalogue = listedLength >= 4 && tail[0] == '.' && IsLetterOf(tail[1], 'D') &&

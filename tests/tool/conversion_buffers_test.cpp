@@ -437,13 +437,14 @@ std::string ListedFiller(size_t n) {
   return names + std::string(n - 6, 'F') + ".DIR\r\n";
 }
 
-// Every catalogue that a list below names, one line each; FFFFFFFF.DIR and LONGNAME.DIR stand
+// Every catalogue that a list below names, one line each (!BANG.DIR starts with the character
+// right above the blank); FFFFFFFF.DIR and LONGNAME.DIR stand
 // for the longer names that are cut to them.
 tool_test::Files ListedMedium(const std::string& list) {
   tool_test::Files medium{{"DIR", list}};
   for (const char* name :
        {"F.DIR", "FF.DIR", "FFF.DIR", "FFFF.DIR", "FFFFF.DIR", "FFFFFF.DIR", "FFFFFFF.DIR",
-        "FFFFFFFF.DIR", "PROBE123.DIR", "LAST.DIR", "LONGNAME.DIR", "NEVER.DIR"}) {
+        "FFFFFFFF.DIR", "PROBE123.DIR", "LAST.DIR", "LONGNAME.DIR", "NEVER.DIR", "!BANG.DIR"}) {
     medium[name] = std::string("1 \\") + name + "\r\n";
   }
   return medium;
@@ -452,8 +453,9 @@ tool_test::Files ListedMedium(const std::string& list) {
 // Lists whose names, separators and ends fall at every place around the end of a buffer.
 std::vector<std::string> ListsAroundBufferEnds() {
   static const char* const kProbes[] = {
-      "PROBE123.DIR\r\n", "PROBE123.DIR\r",      "PROBE123.DIR\n",   "PROBE123.DIR \t\r\n",
-      "PROBE123.DIR\x1A", "LONGNAMEXYZ.DIR\r\n", "probe123.dir\r\n", "PROBE123.DIR"};
+      "PROBE123.DIR\r\n",    "PROBE123.DIR\r",   "PROBE123.DIR\n",
+      "PROBE123.DIR \t\r\n", "PROBE123.DIR\x1A", "LONGNAMEXYZ.DIR\r\n",
+      "probe123.dir\r\n",    "PROBE123.DIR",     "PROBE123.DIR \r\n!BANG.DIR\r\n"};
   std::vector<std::string> lists;
   for (int offset = -16; offset <= 2; ++offset) {
     for (const char* probe : kProbes) {

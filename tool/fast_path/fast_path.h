@@ -66,5 +66,7 @@ bool WriteWholeLine(rt::Program& p, const ToolVariables& v, uint8_t letter, text
 // last of them. Returns how many; 0 where the block is not the list's record file as the
 // statements leave it.
 uint16_t TakeListedName(rt::Program& p, textio::FileVar list, uint8_t* out, uint16_t max);
+// The same for the separators after a name, where NextCatalogueName has just advanced past one.
+void TakeListedSeparators(rt::Program& p, textio::FileVar list);
 
 }  // namespace tool
