@@ -10,6 +10,7 @@
 #include "dos/host/held_space.h"
 #include "dos/host/host_file.h"
 #include "dos/host/run_locks.h"
+#include "dos/host/writer_thread.h"
 #include "dos/run_ended.h"
 #include "dos/services/machine_state.h"
 #include "dos/stop_signals.h"
@@ -252,6 +253,7 @@ int Machine::Run(const ProgramImage& image, const std::function<void(const Entry
     MachineState& s;
     ~EndOfRun() {
       s.handles->CloseAll();
+      writer_thread::AwaitAll();
       held_space::AwaitAll();
       s.terminal.Restore();
       s.trace.Flush();

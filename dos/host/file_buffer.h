@@ -4,7 +4,7 @@
 // between it and its cache much faster so (three times, on some processors). The blocks of
 // files closed are kept for the next ones: a block freed at the top of the heap goes back to
 // the host, and the next file's would then cost two system calls and fresh pages. Two files
-// are open at a time in a conversion.
+// are open at a time in a conversion, the copy with three buffers once it has filled one.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -32,7 +32,7 @@ class FileBuffer {
 
  private:
   static constexpr size_t kBlockBytes = kBytes + kHostPageBytes;  // holds a buffer at a page
-  static constexpr size_t kKeptBlocks = 2;
+  static constexpr size_t kKeptBlocks = 4;
 
   std::unique_ptr<uint8_t[]> block_;
   uint8_t* bytes_ = nullptr;  // kBytes in block_, at the start of a page

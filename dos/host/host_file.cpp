@@ -276,7 +276,7 @@ ErrorOr<uint16_t> HostFile::BufferedWrite(const uint8_t* src, uint16_t count) {
     done = static_cast<uint16_t>(done + n);
     written_ = true;
     if (bufferBytes_ == kBufferBytes) {
-      ErrorOrVoid r = WriteBack();
+      ErrorOrVoid r = HandOver();
       if (r.IsError()) return r.Error();
     }
   }
@@ -289,6 +289,10 @@ ErrorOr<uint16_t> HostFile::Write(const uint8_t* src, uint16_t count) {
     return count;
   }
   const Resync resync{*this};
+  // A write-back that has failed by now is this write's error.
+  for (Back& back : backs_) {
+    if (back.inFlight && writer_thread::Done(back.job)) Await(back);
+  }
   if (pendingError_) {
     const DosError e = *pendingError_;
     pendingError_.reset();
@@ -300,25 +304,47 @@ ErrorOr<uint16_t> HostFile::Write(const uint8_t* src, uint16_t count) {
   return BufferedWrite(src, count);
 }
 
+void HostFile::Await(Back& back) {
+  if (!back.inFlight) return;
+  back.inFlight = false;
+  if (!writer_thread::Await(back.job) && !pendingError_) pendingError_ = DosError::kWriteFault;
+}
+
+void HostFile::AwaitBack() {
+  for (Back& back : backs_) Await(back);
+}
+
 ErrorOrVoid HostFile::WriteBack() {
+  AwaitBack();
   if (use_ != Buffer::kWriteBehind) return Unit{};
-  size_t done = 0;
-  int err = 0;
-  while (done < bufferBytes_) {
-    const ssize_t r =
-        pwrite(fd_, buffer_ + done, bufferBytes_ - done, static_cast<off_t>(bufferStart_ + done));
-    if (r > 0) {
-      done += static_cast<size_t>(r);
-      continue;
-    }
-    if (r < 0 && errno == EINTR) continue;
-    err = r < 0 ? errno : ENOSPC;
-    break;
-  }
-  const bool complete = done == bufferBytes_ && err == 0;
+  const bool complete = writer_thread::WriteAll(fd_, buffer_, bufferBytes_, bufferStart_);
   use_ = Buffer::kEmpty;
   bufferBytes_ = 0;
   if (!complete) return DosError::kWriteFault;
+  return Unit{};
+}
+
+// A file that fills its buffers faster than the host takes them waits here for the oldest.
+ErrorOrVoid HostFile::HandOver() {
+  Back& back = backs_[nextBack_];
+  Await(back);
+  back.job.fd = fd_;
+  back.job.bytes = buffer_;
+  back.job.count = bufferBytes_;
+  back.job.offset = bufferStart_;
+  if (!writer_thread::Start(back.job)) return WriteBack();
+  back.inFlight = true;
+  nextBack_ = (nextBack_ + 1) % backs_.size();
+  if (back.block.Bytes() == nullptr) back.block = FileBuffer::Take();
+  std::swap(bufferBlock_, back.block);
+  buffer_ = bufferBlock_.Bytes();
+  bufferStart_ += bufferBytes_;
+  bufferBytes_ = 0;
+  if (pendingError_) {
+    const DosError e = *pendingError_;
+    pendingError_.reset();
+    return e;
+  }
   return Unit{};
 }
 
@@ -393,9 +419,12 @@ ErrorOr<uint32_t> HostFile::Seek(int32_t offset, SeekOrigin origin) {
 ErrorOrVoid HostFile::Close() {
   const Resync resync{*this};
   ErrorOrVoid result = Unit{};
+  AwaitBack();
   if (pendingError_) result = *pendingError_;
   ErrorOrVoid back = WriteBack();
   if (back.IsError()) result = back;
+  // Kept for the next file that fills one.
+  for (Back& b : backs_) (void)std::exchange(b.block, FileBuffer{});
   if (const uint64_t heldEnd = reserved_.TakeHeldEnd(); heldEnd > 0) {
     // Give back the space reserved past the end of the file, also what a reservation that
     // failed may have taken before it gave up. A file that no other handle shares is given

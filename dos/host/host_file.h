@@ -6,13 +6,16 @@
 // system's 128-byte calls cost a copy, not a system call; the handle still sees exactly DOS's
 // counts, positions and end of file. Space for the bytes held back is reserved on the host
 // before they are taken (held_space.h), so that a full disc shows as a short count at the very
-// write that does not fit. A write-back that still fails makes the next write or the close
-// fail with 29.
+// write that does not fit. A full buffer is written back by the writer thread while the program
+// fills another (writer_thread.h); every call that looks at the file's bytes on the host waits
+// for those in flight first. A write-back that still fails makes a later write or the close fail
+// with 29.
 //
 // Devices, pipes and the host's standard files are not buffered: every call is one host call,
 // and one that waits (for bytes to read, for a reader) is ended by a stop signal.
 #include <sys/stat.h>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -20,6 +23,7 @@
 #include "dos/drives/open_file.h"
 #include "dos/host/file_buffer.h"
 #include "dos/host/held_space.h"
+#include "dos/host/writer_thread.h"
 
 namespace dos {
 
@@ -97,7 +101,20 @@ class HostFile final : public OpenFile {
   // Writes at the file position (pwrite, moving pos_) or at the host's own (write).
   ErrorOr<uint16_t> HostWrite(const uint8_t* src, uint16_t count, bool atPosition);
   ErrorOr<uint16_t> BufferedWrite(const uint8_t* src, uint16_t count);
+  // Writes the write-behind back here, after those in flight.
   ErrorOrVoid WriteBack();
+  // Hands the full write-behind to the writer thread and goes on in a free buffer.
+  ErrorOrVoid HandOver();
+  // A buffer being written back, and its write.
+  struct Back {
+    FileBuffer block;
+    writer_thread::Job job;
+    bool inFlight = false;
+  };
+  // Waits for the write-backs in flight; one that failed is the error of a later write or the
+  // close.
+  void AwaitBack();
+  void Await(Back& back);
   // The size of a short file, learned by reading it whole into the read-ahead; none where the
   // file's status must say.
   std::optional<uint64_t> SizeByReading();
@@ -129,6 +146,10 @@ class HostFile final : public OpenFile {
   uint64_t bufferStart_ = 0;  // file position of buffer_[0]
   size_t bufferBytes_ = 0;
   held_space::Reservation reserved_;  // for the write-behind
+  // Of a file that has filled its buffer: two in flight give the writer time to catch up with a
+  // program that fills a buffer as fast as the host takes one.
+  std::array<Back, 2> backs_;
+  size_t nextBack_ = 0;  // the oldest in flight, or else one free
   std::optional<DosError> pendingError_;
 
   // The buffer as the inline paths see it: `window_` is the byte at pos_, followed by
