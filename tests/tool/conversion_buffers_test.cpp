@@ -299,10 +299,20 @@ namespace {
 // they must still be the statements' runs, call for call. Exempt numbers, and one entry in
 // `uncommon` (none for 0) that is not common.
 std::string CommonCatalogue(uint32_t seed, size_t bytes, uint32_t uncommon = 40) {
-  static const char* const kUncommon[] = {
-      "-42 \\NEGATIVE\r\n",  "+7 \\PLUS\r\n",   "007 \\ZEROS\r\n",   "12 \\LF\n",
-      "12 \\CR\r",           "12 \\LFS\r\n\n",  " 12 \\BLANK\r\n",   "1234567890 \\LONG\r\n",
-      "-0 \\MINUS ZERO\r\n", "05 \\EXEMPT\r\n", "+0 \\PLUS ZERO\r\n"};
+  static const char* const kUncommon[] = {"-42 \\NEGATIVE\r\n",
+                                          "+7 \\PLUS\r\n",
+                                          "007 \\ZEROS\r\n",
+                                          "12 \\LF\n",
+                                          "12 \\CR\r",
+                                          "12 \\LFS\r\n\n",
+                                          " 12 \\BLANK\r\n",
+                                          "1234567890 \\LONG\r\n",
+                                          "-0 \\MINUS ZERO\r\n",
+                                          "05 \\EXEMPT\r\n",
+                                          "+0 \\PLUS ZERO\r\n",
+                                          "+123456789 \\NINE\r\n",
+                                          "-987654321 \\NINE\r\n",
+                                          "000000042 \\NINE\r\n"};
   static const char* const kSeparators[] = {" ", "\t", "  ", " \t"};
   Seeded r{seed};
   std::string c;
@@ -407,6 +417,18 @@ TEST(ConversionWindows, RunsFromAnImageAreThoseOfTheStatements) {
   for (unsigned nth : CallsToStopAt(static_cast<unsigned>(catalogue.size() / 128))) {
     auto rule = [&](dos::MachineConfig& c) { c.failures.push_back({0x3F, {}, nth, 30}); };
     ExpectSame(run(true, rule), run(false, rule), "read " + std::to_string(nth));
+  }
+}
+
+// A number too large for the integer reader, among common entries: the run ends with the
+// statements' report, the copy holding what they had written, wherever the number falls.
+TEST(ConversionWindows, ANumberTooLargeEndsTheRunWhereTheStatementsDo) {
+  for (const size_t before : {size_t{70000}, size_t{70001}, size_t{140003}}) {
+    const std::string catalogue = "1 \\FIRST\r\n" + CommonCatalogue(14, before, 0) +
+                                  "9999999999 \\TOO LARGE\r\n" + CommonCatalogue(15, 20000, 0);
+    const Observed plain = RunUntraced(false, catalogue);
+    ASSERT_NE(plain.outcome.status, 0) << before;
+    ExpectSame(RunUntraced(true, catalogue), plain, "before " + std::to_string(before));
   }
 }
 
