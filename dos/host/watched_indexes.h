@@ -15,8 +15,8 @@
 // for a grace period, some 10 to 15 ms, which would double the run of a small collection. A
 // directory is therefore listed at each lookup, as it always may be, until its listings have
 // cost about as much, and only then watched and indexed. (Handing the instance to io_uring's
-// own worker to let go after the run would spare the run the wait, but then instances wait
-// their turn to be let go, counted against the user's limit of them.)
+// own worker to let go after the run would spare the run the wait, but such instances outlive
+// their runs, counted against the user's limit of them: bursts of runs exhaust it.)
 //
 // The events are read before every use, one system call that finds the run's own last create.
 // An io_uring multishot read of the instance into buffers in memory spares the call but not
