@@ -65,33 +65,31 @@ struct Worker {
   }
 };
 
-Worker& TheWorker();
+Worker* theWorker = nullptr;
 
-// A child of fork has no worker, and must not inherit the lock held: the files handed over stay
-// the parent's, and the child's copies of their descriptors are closed.
+// A child of fork has no worker, and must not inherit the lock held nor the condition variables
+// that the parent's worker waits on (a signal of one in the child would wait for that worker
+// for ever): it gets a worker of its own, and the parent's is left behind. The files handed
+// over stay the parent's, and the child's copies of their descriptors are closed.
 void BeforeFork() {
-  TheWorker().m.lock();
+  theWorker->m.lock();
 }
 void AfterForkInParent() {
-  TheWorker().m.unlock();
+  theWorker->m.unlock();
 }
 void AfterForkInChild() {
-  Worker& w = TheWorker();
-  for (const Job& j : w.waiting) close(j.fd);
-  w.waiting.clear();
-  w.busy = false;
-  w.current = {};
-  w.started = false;
-  w.m.unlock();
+  for (const Job& j : theWorker->waiting) close(j.fd);
+  theWorker = new Worker;
 }
 
 Worker& TheWorker() {
-  static Worker* const worker = [] {
-    auto* w = new Worker;
+  static const bool once = [] {
+    theWorker = new Worker;
     pthread_atfork(BeforeFork, AfterForkInParent, AfterForkInChild);
-    return w;
+    return true;
   }();
-  return *worker;
+  (void)once;
+  return *theWorker;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -54,6 +55,41 @@ TEST_F(HeldSpaceTest, NothingIsHeldPastAnyEndWhenTheRunIsOver) {
     ASSERT_EQ(stat(dir.Path("F" + std::to_string(f)).c_str(), &st), 0);
     EXPECT_EQ(st.st_size, 12800 * (f + 1));
     EXPECT_LE(st.st_blocks * 512, (st.st_size + 4095) / 4096 * 4096) << "F" << f;
+  }
+}
+
+// A child forked after the worker has started gives space back as its parent does: it does
+// not wait for the parent's worker, which it has not got (it did, at one fork in a few).
+TEST_F(HeldSpaceTest, AChildOfAForkGivesSpaceBackOfItsOwn) {
+  const auto writeAndClose = [&] {
+    Run([&](support::DosCalls& dos) {
+      for (int f = 0; f < 3; ++f) {
+        const uint16_t h = dos.Create("E:BIG" + std::to_string(f)).ax;
+        for (int i = 0; i < 100; ++i) dos.Write(h, std::string(128, 'b'));
+        EXPECT_FALSE(dos.Close(h).carry);
+      }
+    });
+  };
+  writeAndClose();
+  usleep(10000);  // the worker waits for work again
+  for (int round = 0; round < 10; ++round) {
+    const pid_t child = fork();
+    if (child == 0) {
+      writeAndClose();
+      _exit(0);
+    }
+    int status = 0;
+    pid_t ended = 0;
+    for (int ms = 0; ms < 5000 && ended == 0; ++ms) {
+      ended = waitpid(child, &status, WNOHANG);
+      if (ended == 0) usleep(1000);
+    }
+    if (ended == 0) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+    }
+    ASSERT_EQ(ended, child) << "the child hangs, round " << round;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   }
 }
 
