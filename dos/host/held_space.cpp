@@ -2,8 +2,6 @@
 #include "dos/host/held_space.h"
 
 #include <fcntl.h>
-#include <pthread.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,11 +10,10 @@
 #include <condition_variable>
 #include <mutex>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "dos/host/host_errors.h"
+#include "dos/host/process_wide.h"
 
 namespace dos::held_space {
 namespace {
@@ -46,6 +43,14 @@ struct Worker {
     return std::any_of(waiting.begin(), waiting.end(), [&](const Job& j) { return j.id == id; });
   }
 
+  // The files handed over stay the parent's; the child's copies of their descriptors are
+  // closed.
+  void BeforeFork() { m.lock(); }
+  Worker* ForChild() {
+    for (const Job& j : waiting) close(j.fd);
+    return new Worker;
+  }
+
   void Loop() {
     std::unique_lock lock(m);
     for (;;) {
@@ -65,31 +70,8 @@ struct Worker {
   }
 };
 
-Worker* theWorker = nullptr;
-
-// A child of fork has no worker, and must not inherit the lock held nor the condition variables
-// that the parent's worker waits on (a signal of one in the child would wait for that worker
-// for ever): it gets a worker of its own, and the parent's is left behind. The files handed
-// over stay the parent's, and the child's copies of their descriptors are closed.
-void BeforeFork() {
-  theWorker->m.lock();
-}
-void AfterForkInParent() {
-  theWorker->m.unlock();
-}
-void AfterForkInChild() {
-  for (const Job& j : theWorker->waiting) close(j.fd);
-  theWorker = new Worker;
-}
-
 Worker& TheWorker() {
-  static const bool once = [] {
-    theWorker = new Worker;
-    pthread_atfork(BeforeFork, AfterForkInParent, AfterForkInChild);
-    return true;
-  }();
-  (void)once;
-  return *theWorker;
+  return ProcessWide<Worker>::Get();
 }
 
 }  // namespace
@@ -117,20 +99,8 @@ void GiveBackLater(int fd, uint64_t heldEnd, const FileIdentity& id) {
   {
     std::lock_guard lock(w.m);
     if (w.waiting.size() < kMostWaiting) {
-      if (!w.started) {
-        // The worker takes no signals: whatever the host sends the command goes to the thread
-        // that runs the program, as it did before there was a worker.
-        sigset_t all, before;
-        sigfillset(&all);
-        pthread_sigmask(SIG_BLOCK, &all, &before);
-        try {
-          std::thread([&w] { w.Loop(); }).detach();
-          w.started = true;
-        } catch (const std::system_error&) {
-          // No thread to be had: given back here, as if none were ever started.
-        }
-        pthread_sigmask(SIG_SETMASK, &before, nullptr);
-      }
+      // No thread to be had: given back here, as if none were ever started.
+      if (!w.started) w.started = StartLoop(w);
       if (w.started) {
         w.waiting.push_back({fd, heldEnd, id});
         w.work.notify_one();

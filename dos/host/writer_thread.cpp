@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "dos/host/writer_thread.h"
 
-#include <pthread.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,9 +8,10 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
-#include <system_error>
 #include <thread>
 #include <vector>
+
+#include "dos/host/process_wide.h"
 
 namespace dos::writer_thread {
 namespace {
@@ -52,7 +51,7 @@ void Forget(const uint8_t* bytes, size_t count) {
 std::atomic<unsigned> inFlight{0};  // jobs started and not done
 std::atomic<unsigned> queued{0};    // of them, those not yet taken
 
-// Never destroyed: the thread may sit waiting when the process exits.
+// One for the process (ProcessWide), started with the first job.
 struct Writer {
   std::mutex m;
   std::condition_variable work;
@@ -92,6 +91,18 @@ struct Writer {
     finished.wait(lock, [&] { return !busy; });
   }
 
+  // Nothing is in flight at a fork.
+  void BeforeFork() {
+    std::unique_lock lock(m);
+    Drain(lock);
+    lock.release();
+  }
+  Writer* ForChild() {
+    auto* w = new Writer;
+    w->held = held;
+    return w;
+  }
+
   void Loop() {
     std::unique_lock lock(m);
     for (;;) {
@@ -112,35 +123,8 @@ struct Writer {
   }
 };
 
-Writer* theWriter = nullptr;
-
-Writer& TheWriter();
-
-// Nothing is in flight at a fork. The child has no writer thread, and must not inherit the lock
-// held nor the condition variables that the parent's thread waits on: it gets a writer of its
-// own, and the parent's is left behind.
-void BeforeFork() {
-  std::unique_lock lock(theWriter->m);
-  theWriter->Drain(lock);
-  lock.release();
-}
-void AfterForkInParent() {
-  theWriter->m.unlock();
-}
-void AfterForkInChild() {
-  const bool held = theWriter->held;
-  theWriter = new Writer;
-  theWriter->held = held;
-}
-
 Writer& TheWriter() {
-  static const bool once = [] {
-    theWriter = new Writer;
-    pthread_atfork(BeforeFork, AfterForkInParent, AfterForkInChild);
-    return true;
-  }();
-  (void)once;
-  return *theWriter;
+  return ProcessWide<Writer>::Get();
 }
 
 }  // namespace
@@ -165,16 +149,7 @@ bool Start(Job& job) {
   {
     std::lock_guard lock(w.m);
     if (!w.started) {
-      // Whatever the host sends the command goes to the thread that runs the program.
-      sigset_t all, before;
-      sigfillset(&all);
-      pthread_sigmask(SIG_BLOCK, &all, &before);
-      try {
-        std::thread([&w] { w.Loop(); }).detach();
-        w.started = true;
-      } catch (const std::system_error&) {
-      }
-      pthread_sigmask(SIG_SETMASK, &before, nullptr);
+      w.started = StartLoop(w);
       if (!w.started) return false;
     }
     job.done.store(false, std::memory_order_relaxed);
