@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 
 #include "dos/host/host_file.h"
@@ -155,6 +156,41 @@ TEST_F(WriteBacksTest, AWriteBackThatFailsIsReportedByALaterWriteOrTheClose) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << (writeOn ? "written on" : "closed");
   }
+}
+
+// The threads of the process as the host counts them.
+size_t Threads() {
+  size_t n = 0;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    (void)task;
+    ++n;
+  }
+  return n;
+}
+
+// A run whose files fill no buffer starts no thread; the first file that fills one starts the
+// writer. In a forked child, which has none of its parent's threads.
+TEST_F(WriteBacksTest, OnlyAFileThatFillsItsBufferStartsTheWriter) {
+  const pid_t child = fork();
+  if (child == 0) {
+    int wrong = 0;
+    Run([&](support::DosCalls& dos) {
+      const uint16_t small = dos.Create("E:A").ax;
+      WriteAll(dos, small, Pattern(5 * kWrite));
+      wrong += Threads() != 1;
+      dos.Close(small);  // gives back the space held past its end, on a thread of its own
+      const size_t before = Threads();
+      const uint16_t h = dos.Create("E:C").ax;
+      WriteAll(dos, h, Pattern(dos::HostFile::kBufferBytes + kWrite));
+      wrong += 2 * (Threads() != before + 1);
+      dos.Close(h);
+    });
+    _exit(wrong);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: a thread before any buffer filled, 2: no writer after";
 }
 
 }  // namespace
