@@ -97,7 +97,6 @@ void FreeNothing(IsoDataSource*) {}
 // The header of a file that zisofs compressed: its magic, the size of the contents, the
 // header's length in 4-byte units, and the log2 of its block size.
 constexpr uint8_t kZisofsMagic[8] = {0x37, 0xE4, 0x53, 0x96, 0xC9, 0xDB, 0xD6, 0x07};
-constexpr uint32_t kZisofsHeader = 16;
 
 }  // namespace
 
@@ -299,6 +298,14 @@ IsoFileReader::~IsoFileReader() {
 ErrorOrVoid IsoFileReader::Read(uint32_t offset, uint8_t* out, uint32_t count) {
   if (count == 0) return Unit{};
   if (open_->failed) return DosError::kReadFault;
+  if (offset < headerBytes_) {
+    const uint32_t held = std::min(count, headerBytes_ - offset);
+    std::memcpy(out, header_ + offset, held);
+    offset += held;
+    out += held;
+    count -= held;
+    if (count == 0) return Unit{};
+  }
   // Handles on one file share the library's reading of it, each from its own position.
   if (open_->position != int64_t{offset}) {
     // Moving reads the sector there at once, unless the position starts a sector.
@@ -316,10 +323,12 @@ ErrorOrVoid IsoFileReader::Read(uint32_t offset, uint8_t* out, uint32_t count) {
 }
 
 bool IsoFileReader::Compressed() {
-  uint8_t header[kZisofsHeader];
-  if (Read(0, header, sizeof header).IsError()) return false;
-  return std::memcmp(header, kZisofsMagic, sizeof kZisofsMagic) == 0 && header[12] == 4 &&
-         header[13] >= 15 && header[13] <= 17;
+  if (headerBytes_ == 0) {
+    if (Read(0, header_, kHeaderBytes).IsError()) return false;
+    headerBytes_ = kHeaderBytes;
+  }
+  return std::memcmp(header_, kZisofsMagic, sizeof kZisofsMagic) == 0 && header_[12] == 4 &&
+         header_[13] >= 15 && header_[13] <= 17;
 }
 
 }  // namespace dos

@@ -99,11 +99,18 @@ class IsoFileReader : public DiscFileReader {
   // True when the file is stored compressed (zisofs): its bytes are not its contents.
   bool Compressed();
 
+  // The length of a zisofs header, which Compressed reads.
+  static constexpr uint32_t kHeaderBytes = 16;
+
  private:
   std::shared_ptr<IsoFileSystem> fileSystem_;
   IsoSource source_;
   uint32_t size_;
   IsoOpenFile* open_;  // the file system's entry for source_, which stays where it is
+  // The file's first bytes as Compressed read them, kept for the first read (which would
+  // otherwise seek back and read the first sector again); headerBytes_ 0 when not read.
+  uint8_t header_[kHeaderBytes] = {};
+  uint32_t headerBytes_ = 0;
 };
 
 class IsoFileSystem : public std::enable_shared_from_this<IsoFileSystem> {

@@ -37,10 +37,14 @@ class ImageFiles : public testing::Test {
     tree_.Write("BIG.DAT", big_);
     tree_.Write("SMALL.DAT", small_);
     tree_.Write("EMPTY.DAT", "");
+    // About the 16 bytes an open reads to tell a compressed file.
+    for (const size_t size : {10, 16, 17}) tree_.Write(SizedName(size), Pattern(size, 3));
     const std::string image = folder_.Path() + "/disc.iso";
     ASSERT_TRUE(image_test::BuildImage(tree_.Path(), ImageKind::kRockRidge, image));
     drive_ = dos::MakeImageDrive(image);
   }
+
+  static std::string SizedName(size_t size) { return "B" + std::to_string(size) + ".DAT"; }
 
   std::unique_ptr<OpenFile> Open(const std::string& name) {
     auto file = drive_->Open({name});
@@ -98,6 +102,35 @@ TEST_F(ImageFiles, SeeksFromTheStartAndFromTheEnd) {
   const uint32_t across = 2 * 32768 - 64;  // a read that crosses from one cache run to the next
   EXPECT_EQ(big->Seek(static_cast<int32_t>(across), SeekOrigin::kStart).Value(), across);
   EXPECT_EQ(Read(*big, 128), big_.substr(across, 128));
+}
+
+TEST_F(ImageFiles, ReadsFromAnyPlaceAmongTheFirstBytes) {
+  const std::pair<std::string, std::string> files[] = {{"SMALL.DAT", small_},
+                                                       {"BIG.DAT", big_},
+                                                       {SizedName(10), Pattern(10, 3)},
+                                                       {SizedName(16), Pattern(16, 3)},
+                                                       {SizedName(17), Pattern(17, 3)}};
+  for (const auto& [name, bytes] : files) {
+    for (const uint32_t start : {0u, 1u, 15u, 16u, 17u}) {
+      for (const uint16_t count : {uint16_t{1}, uint16_t{15}, uint16_t{16}, uint16_t{17},
+                                   uint16_t{2048}, uint16_t{65535}}) {
+        auto file = Open(name);
+        ASSERT_EQ(file->Seek(static_cast<int32_t>(start), SeekOrigin::kStart).Value(), start);
+        EXPECT_TRUE(Read(*file, count) ==
+                    bytes.substr(std::min<size_t>(start, bytes.size()), count))
+            << name << " from " << start << ", " << count << " bytes";
+      }
+    }
+  }
+  // Two handles on one file share the library's reading of it, each from its own place.
+  auto first = Open("SMALL.DAT");
+  auto second = Open("SMALL.DAT");
+  EXPECT_EQ(Read(*second, 20), small_.substr(0, 20));
+  EXPECT_EQ(first->Seek(5, SeekOrigin::kStart).Value(), 5u);
+  EXPECT_EQ(Read(*first, 30), small_.substr(5, 30));
+  EXPECT_EQ(second->Seek(0, SeekOrigin::kStart).Value(), 0u);
+  EXPECT_EQ(Read(*second, 300), small_);
+  EXPECT_EQ(Read(*first, 300), small_.substr(35));
 }
 
 TEST_F(ImageFiles, SmallReadsShareWholeSectorReads) {
