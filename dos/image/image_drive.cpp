@@ -62,8 +62,15 @@ class ImageListing : public DirectoryListing {
 
 class ImageFile : public OpenFile {
  public:
-  ImageFile(std::unique_ptr<DiscFileReader> reader, FileIdentity identity)
-      : reader_(std::move(reader)), size_(reader_->Size()), identity_(std::move(identity)) {}
+  ImageFile(std::unique_ptr<DiscFileReader> reader, FileIdentity identity,
+            std::shared_ptr<ImageDrive::SpareAhead> spare)
+      : reader_(std::move(reader)),
+        size_(reader_->Size()),
+        identity_(std::move(identity)),
+        spare_(std::move(spare)) {}
+  ~ImageFile() override {
+    if (ahead_ && !spare_->piece) spare_->piece = std::move(ahead_);
+  }
 
   // Reads are served from bytes read ahead, a piece of the file at a time; where a piece cannot
   // be read, the read takes only its own bytes, and fails where they do.
@@ -113,7 +120,9 @@ class ImageFile : public OpenFile {
     aheadBytes_ = 0;
     const uint32_t piece = std::min<uint32_t>(kAheadBytes, size_ - position_);
     if (piece <= wanted) return;
-    if (!ahead_) ahead_.reset(new uint8_t[kAheadBytes]);
+    if (!ahead_)
+      ahead_ = spare_->piece ? std::move(spare_->piece)
+                             : std::make_unique_for_overwrite<uint8_t[]>(kAheadBytes);
     if (reader_->Read(position_, ahead_.get(), piece).IsError()) return;
     aheadStart_ = position_;
     aheadBytes_ = piece;
@@ -122,6 +131,7 @@ class ImageFile : public OpenFile {
   std::unique_ptr<DiscFileReader> reader_;
   uint32_t size_;
   FileIdentity identity_;
+  std::shared_ptr<ImageDrive::SpareAhead> spare_;
   uint32_t position_ = 0;
   std::unique_ptr<uint8_t[]> ahead_;
   uint32_t aheadStart_ = 0;  // the file position of ahead_[0]
@@ -146,7 +156,8 @@ ErrorOr<std::unique_ptr<OpenFile>> ImageDrive::Open(const DosParts& parts) {
   if (reader.IsError()) return reader.Error();
   FileIdentity identity = image_;
   identity.pathInImage = name.directory + entry->name;
-  return std::unique_ptr<OpenFile>(new ImageFile(std::move(reader.Value()), std::move(identity)));
+  return std::unique_ptr<OpenFile>(
+      new ImageFile(std::move(reader.Value()), std::move(identity), spare_));
 }
 
 ErrorOr<std::unique_ptr<OpenFile>> ImageDrive::Create(

@@ -6,6 +6,7 @@
 // names without their version; a part that none of those match is looked up among the disc's
 // plain ISO 9660 names (iso_disc.h). A disc with UDF alone shows its UDF names (udf_disc.h).
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -18,7 +19,9 @@ class ImageDrive : public Drive {
  public:
   // `image` is the image's own identity on the host, which its files' identities carry.
   ImageDrive(std::shared_ptr<DiscFileSystem> fileSystem, FileIdentity image)
-      : fileSystem_(std::move(fileSystem)), image_(std::move(image)) {}
+      : fileSystem_(std::move(fileSystem)),
+        image_(std::move(image)),
+        spare_(std::make_shared<SpareAhead>()) {}
 
   // A file whose bytes are not its contents (stored compressed) gives error 5; a directory or
   // file the disc cannot give, error 30.
@@ -29,9 +32,16 @@ class ImageDrive : public Drive {
 
   const DiscFileSystem& FileSystem() const { return *fileSystem_; }
 
+  // The read-ahead piece of a closed file, kept for the drive's next open: a run opens its
+  // catalogues one after another, and a fresh 32 KiB piece each costs more than reading one.
+  struct SpareAhead {
+    std::unique_ptr<uint8_t[]> piece;
+  };
+
  private:
   std::shared_ptr<DiscFileSystem> fileSystem_;
   FileIdentity image_;
+  std::shared_ptr<SpareAhead> spare_;  // shared with the drive's open files, which may outlive it
 };
 
 // The drive for the disc in the file or device hostPath (see medium.h for the kinds). Throws
