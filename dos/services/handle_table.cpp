@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "dos/services/handle_table.h"
 
+#include <typeinfo>
+
 #include "dos/host/host_file.h"
 #include "dos/services/terminal_text.h"
 
@@ -48,15 +50,18 @@ bool HandleTable::HasFree() const {
 ErrorOr<uint16_t> HandleTable::Add(Handle handle) {
   for (uint16_t n = 0; n < kHandles; ++n) {
     if (slots_[n].file) continue;
-    const FileIdentity id = handle.file->NewlyCreated() ? FileIdentity{} : handle.file->Identity();
+    if (!handle.file->NewlyCreated()) IdentityOf(handle);
+    const FileIdentity& id = handle.identity;
     if (!id.Empty() && IsOpen(id)) {
       // Two handles on one file: each must see what the other wrote, so neither buffers.
       handle.file->SetShared();
       for (Handle& other : slots_) {
-        if (other.file && other.file->Identity() == id) other.file->SetShared();
+        if (other.file && IdentityOf(other) == id) other.file->SetShared();
       }
     }
-    handle.inlineReads = dynamic_cast<HostFile*>(handle.file.get());
+    // HostFile is final: its type alone tells it, with no search of the class tree.
+    OpenFile& file = *handle.file;
+    handle.inlineReads = typeid(file) == typeid(HostFile) ? static_cast<HostFile*>(&file) : nullptr;
     handle.inlineWrites = handle.writing && !handle.counted ? handle.inlineReads : nullptr;
     slots_[n] = std::move(handle);
     return n;
@@ -79,10 +84,18 @@ void HandleTable::CloseAll() {
   }
 }
 
+const FileIdentity& HandleTable::IdentityOf(const Handle& handle) {
+  if (!handle.identityKnown) {
+    handle.identity = handle.file->Identity();
+    handle.identityKnown = true;
+  }
+  return handle.identity;
+}
+
 bool HandleTable::IsOpen(const FileIdentity& id) const {
   if (!held_.Empty() && held_ == id) return true;
   for (const Handle& h : slots_) {
-    if (h.file && h.file->Identity() == id) return true;
+    if (h.file && IdentityOf(h) == id) return true;
   }
   return false;
 }
@@ -90,7 +103,7 @@ bool HandleTable::IsOpen(const FileIdentity& id) const {
 bool HandleTable::IsOpenForWriting(const FileIdentity& id) const {
   if (!held_.Empty() && held_ == id) return true;
   for (const Handle& h : slots_) {
-    if (h.file && h.writing && h.file->Identity() == id) return true;
+    if (h.file && h.writing && IdentityOf(h) == id) return true;
   }
   return false;
 }

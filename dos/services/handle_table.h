@@ -24,6 +24,11 @@ struct Handle {
   // and 40h too when the handle is open for writing and its writes are not counted.
   HostFile* inlineReads = nullptr;
   HostFile* inlineWrites = nullptr;
+  // The file's identity once the table has asked for it: a file's identity never changes, and
+  // every open and create compares it with every handle's. A created file finds its own only
+  // when first asked.
+  mutable FileIdentity identity = {};
+  mutable bool identityKnown = false;
 };
 
 class HandleTable {
@@ -55,6 +60,8 @@ class HandleTable {
   void HoldForWriting(const FileIdentity& id) { held_ = id; }
 
  private:
+  static const FileIdentity& IdentityOf(const Handle& handle);
+
   std::array<Handle, kHandles> slots_;
   FileIdentity held_;
 };
