@@ -41,8 +41,21 @@ class ImageListing : public DirectoryListing {
     return DiscFileSystem::PathOf(directory, entry->name);
   }
 
+  // An entry of exactly that name is the part's first match: found by its name alone, with no
+  // list of matches made. The open then asks for that very entry.
+  bool HasExactEntry(const std::string& directory, std::string_view name) override {
+    exactName_.assign(name);
+    ErrorOr<const DiscEntry*> found = fileSystem_.Find(directory, exactName_, false);
+    // Where the directory cannot be read, its matching tells so.
+    exact_ = found.IsError() ? nullptr : found.Value();
+    if (exact_ != nullptr) exactDirectory_ = directory;
+    return exact_ != nullptr;
+  }
+
   const DiscEntry* Find(const std::string& directory, const std::string& name,
                         bool directoryWanted) {
+    if (exact_ != nullptr && !directoryWanted && directory == exactDirectory_ && name == exactName_)
+      return exact_;
     ErrorOr<const DiscEntry*> found = Noted(fileSystem_.Find(directory, name, directoryWanted));
     return found.IsError() ? nullptr : found.Value();
   }
@@ -58,6 +71,10 @@ class ImageListing : public DirectoryListing {
 
   DiscFileSystem& fileSystem_;
   bool faulted_ = false;
+  // What HasExactEntry found last.
+  const DiscEntry* exact_ = nullptr;
+  std::string exactDirectory_;
+  std::string exactName_;
 };
 
 class ImageFile : public OpenFile {
