@@ -286,7 +286,11 @@ IsoFileReader::IsoFileReader(std::shared_ptr<IsoFileSystem> fileSystem, const Is
       source_(entry.source),
       size_(entry.size),
       open_(&fileSystem_->open_[source_.get()]) {
-  if (open_->readers++ == 0) open_->failed = Isofs().iso_file_source_open(source_.get()) < 0;
+  if (open_->readers++ == 0) {
+    open_->failed = Isofs().iso_file_source_open(source_.get()) < 0;
+    // The library's reading of a file it has just opened stands at its start.
+    if (!open_->failed) open_->position = 0;
+  }
 }
 
 IsoFileReader::~IsoFileReader() {
