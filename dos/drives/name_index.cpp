@@ -131,14 +131,21 @@ std::vector<std::string> NameIndex::Matching(std::string_view part) const {
 
 std::vector<uint32_t> NameIndex::TagsOf(std::string_view name) const {
   std::vector<uint32_t> tags;
-  for (const uint32_t e : lastMatched_) {
-    if (NameOf(entries_[e]) == name) tags.push_back(entries_[e].tag);
-  }
-  if (tags.empty()) {
-    ForEachNamed(name, [&](size_t i) { tags.push_back(entries_[slots_[i] - 1].tag); });
-  }
+  ForEachTagOf(name, [&](uint32_t tag) { tags.push_back(tag); });
   std::sort(tags.begin(), tags.end());
   return tags;
+}
+
+void NameIndex::ForEachTagOf(std::string_view name, void* seen,
+                             void (*call)(void*, uint32_t)) const {
+  bool any = false;
+  for (const uint32_t e : lastMatched_) {
+    if (NameOf(entries_[e]) == name) {
+      call(seen, entries_[e].tag);
+      any = true;
+    }
+  }
+  if (!any) ForEachNamed(name, [&](size_t i) { call(seen, entries_[slots_[i] - 1].tag); });
 }
 
 }  // namespace dos

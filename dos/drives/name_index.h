@@ -42,6 +42,11 @@ class NameIndex {
   // The tags of the entries of exactly that name, in increasing order. A name that the last
   // Matching gave is found among its entries without being folded anew.
   std::vector<uint32_t> TagsOf(std::string_view name) const;
+  // Calls `seen` with each of those tags, in no order, with no list of them made.
+  template <typename Seen>
+  void ForEachTagOf(std::string_view name, Seen seen) const {
+    ForEachTagOf(name, &seen, [](void* s, uint32_t tag) { (*static_cast<Seen*>(s))(tag); });
+  }
 
  private:
   struct Entry {
@@ -53,6 +58,8 @@ class NameIndex {
     bool bytes;         // read by its bytes (name_match.h)
     bool foldedIsName;  // its folded form is its name, kept once
   };
+  void ForEachTagOf(std::string_view name, void* seen, void (*call)(void*, uint32_t)) const;
+
   static constexpr uint32_t kFree = 0;      // a slot never used
   static constexpr uint32_t kErased = ~0u;  // a slot whose entry was erased
   std::string_view NameOf(const Entry& e) const { return {names_.data() + e.at, e.length}; }

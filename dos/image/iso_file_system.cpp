@@ -189,13 +189,18 @@ IsoSource IsoFileSystem::DirectorySource(Tree& tree, const std::string& path) {
 }
 
 const IsoEntry* IsoDirectory::Find(const std::string& name, bool directoryWanted) const {
-  const IsoEntry* first = nullptr;
-  for (const uint32_t at : names.TagsOf(name)) {
-    const IsoEntry& entry = entries[at];
-    if (entry.isDirectory == directoryWanted) return &entry;
-    if (first == nullptr) first = &entry;
-  }
-  return first;
+  // The entries' tags are their places: the lowest is the first.
+  struct {
+    const IsoEntry* ofKind = nullptr;
+    const IsoEntry* first = nullptr;
+  } found;
+  names.ForEachTagOf(name, [&](uint32_t at) {
+    const IsoEntry* entry = &entries[at];
+    if (found.first == nullptr || entry < found.first) found.first = entry;
+    if (entry->isDirectory == directoryWanted && (found.ofKind == nullptr || entry < found.ofKind))
+      found.ofKind = entry;
+  });
+  return found.ofKind != nullptr ? found.ofKind : found.first;
 }
 
 ErrorOr<const IsoDirectory*> IsoFileSystem::List(const std::string& path) {
