@@ -290,7 +290,7 @@ IsoFileReader::IsoFileReader(std::shared_ptr<IsoFileSystem> fileSystem, const Is
     : fileSystem_(std::move(fileSystem)),
       source_(entry.source),
       size_(entry.size),
-      open_(&fileSystem_->open_[source_.get()]) {
+      open_(&fileSystem_->OpenEntry(source_.get())) {
   if (open_->readers++ == 0) {
     open_->failed = Isofs().iso_file_source_open(source_.get()) < 0;
     // The library's reading of a file it has just opened stands at its start.
@@ -301,7 +301,16 @@ IsoFileReader::IsoFileReader(std::shared_ptr<IsoFileSystem> fileSystem, const Is
 IsoFileReader::~IsoFileReader() {
   if (--open_->readers > 0) return;
   if (!open_->failed) Isofs().iso_file_source_close(source_.get());
-  fileSystem_->open_.erase(source_.get());
+  fileSystem_->closed_ = fileSystem_->open_.extract(source_.get());
+}
+
+IsoOpenFile& IsoFileSystem::OpenEntry(const iso_file_source* source) {
+  const auto found = open_.find(source);
+  if (found != open_.end()) return found->second;
+  if (closed_.empty()) return open_[source];
+  closed_.key() = source;
+  closed_.mapped() = IsoOpenFile{};
+  return open_.insert(std::move(closed_)).position->second;
 }
 
 ErrorOrVoid IsoFileReader::Read(uint32_t offset, uint8_t* out, uint32_t count) {

@@ -164,6 +164,7 @@ class IsoFileSystem : public std::enable_shared_from_this<IsoFileSystem> {
   int ReadTree(bool plain, iso_filesystem** fs);
   ErrorOr<const IsoDirectory*> List(Tree& tree, const std::string& path);
   IsoSource DirectorySource(Tree& tree, const std::string& path);
+  IsoOpenFile& OpenEntry(const iso_file_source* source);
 
   SectorCache sectors_;
   const CodePage* codePage_ = &CodePage::Default();
@@ -179,8 +180,10 @@ class IsoFileSystem : public std::enable_shared_from_this<IsoFileSystem> {
   std::string rootRefusal_;  // why the library refused the root, when it did
   // The sectors FirstSector found, kept apart from the entries: few files are ever asked for.
   std::unordered_map<const IsoEntry*, int64_t> firstSectors_;
-  // The files that readers have opened in the library, by its handle.
+  // The files that readers have opened in the library, by its handle; the entry of the file
+  // closed last kept for the next open, as a run opens one catalogue after another.
   std::map<const iso_file_source*, IsoOpenFile> open_;
+  std::map<const iso_file_source*, IsoOpenFile>::node_type closed_;
 };
 
 }  // namespace dos

@@ -133,6 +133,14 @@ TEST_F(ImageFiles, ReadsFromAnyPlaceAmongTheFirstBytes) {
   EXPECT_EQ(Read(*first, 300), small_.substr(35));
 }
 
+TEST_F(ImageFiles, FilesOpenedAndClosedInTurnReadTheirOwnBytes) {
+  EXPECT_EQ(Read(*Open("SMALL.DAT"), 10), small_.substr(0, 10));
+  auto big = Open("BIG.DAT");
+  auto small = Open("SMALL.DAT");
+  EXPECT_EQ(Read(*small, 300), small_);
+  EXPECT_EQ(Read(*big, 100), big_.substr(0, 100));
+}
+
 TEST_F(ImageFiles, SmallReadsShareWholeSectorReads) {
   auto big = Open("BIG.DAT");
   auto small = Open("SMALL.DAT");
