@@ -76,10 +76,16 @@ void NameIndex::Rebuild(size_t slots) {
 }
 
 void NameIndex::Insert(std::string_view name, uint32_t tag) {
+  // A directory's index is told of the layer's own create at once and again by the create's
+  // event, before any other change: the name inserted last is known without a look.
+  if (lastInserted_ && tag == lastInsertedTag_ && name == lastInsertedName_) return;
   // Longer than any host name may be; DOS has no name for it.
   if (name.size() > 0xFFFF) return;
   const std::optional<NameKey> key = KeyOfHostName(*codePage_, name);
   if (!key) return;
+  lastInserted_ = true;
+  lastInsertedName_.assign(name);
+  lastInsertedTag_ = tag;
   const uint32_t hash = FoldedHash(key->folded);
   bool known = false;
   ForEachFolded(key->folded, hash, key->bytes, [&](size_t i) {
@@ -106,6 +112,7 @@ void NameIndex::Insert(std::string_view name, uint32_t tag) {
 
 void NameIndex::Erase(std::string_view name) {
   lastMatched_.clear();
+  lastInserted_ = false;
   ForEachNamed(name, [&](size_t i) {
     slots_[i] = kErased;
     --live_;

@@ -85,6 +85,10 @@ class NameIndex {
   // The entries that the last Matching found, until the index changes. Every entry of a name
   // among them has that name's folded form, so it is among them too.
   mutable std::vector<uint32_t> lastMatched_;
+  // The name and tag inserted last, while no erase has come since: an entry of the index.
+  bool lastInserted_ = false;
+  uint32_t lastInsertedTag_ = 0;
+  std::string lastInsertedName_;
 };
 
 }  // namespace dos
