@@ -39,45 +39,47 @@ ErrorOr<DosName> SplitDosName(std::string_view name) {
 
 ErrorOr<ResolvedName> ResolveDosPath(DirectoryListing& listing, const std::string& root,
                                      const DosParts& parts) {
-  std::vector<std::string> path{root};  // the directories walked through, root first
+  // The directories walked through below the root; most names need none.
+  std::vector<std::string> path;
+  const auto here = [&]() -> const std::string& { return path.empty() ? root : path.back(); };
   for (size_t i = 0; i < parts.size(); ++i) {
     const std::string& part = parts[i];
     const bool last = i + 1 == parts.size();
     if (part == "." || part == "..") {
       if (part == "..") {
-        if (path.size() == 1) return DosError::kPathNotFound;
+        if (path.empty()) return DosError::kPathNotFound;
         path.pop_back();
       }
-      if (last) return ResolvedName{path.back(), "", true, true};
+      if (last) return ResolvedName{here(), "", true, true};
       continue;
     }
     // "..." is ".." with an empty extension, which names no entry: only a listing says so.
     // A part with bytes 128-255 is not its own host name: only the matches say which is.
     const std::string_view wanted = WithoutTrailingDot(part);
     if (wanted != "." && wanted != ".." && IsAscii(wanted) &&
-        listing.HasExactEntry(path.back(), wanted)) {
-      if (last) return ResolvedName{path.back(), std::string(wanted), true, false};
-      ErrorOr<std::string> entered = listing.Enter(path.back(), std::string(wanted));
+        listing.HasExactEntry(here(), wanted)) {
+      if (last) return ResolvedName{here(), std::string(wanted), true, false};
+      ErrorOr<std::string> entered = listing.Enter(here(), std::string(wanted));
       if (!entered.IsError()) {
         path.push_back(std::move(entered.Value()));
         continue;
       }
       // Not a directory: another entry that the part matches may be one.
     }
-    ErrorOr<std::vector<std::string>> found = listing.Matching(path.back(), part);
+    ErrorOr<std::vector<std::string>> found = listing.Matching(here(), part);
     if (found.IsError()) return DosError::kPathNotFound;
     const std::vector<std::string>& matches = found.Value();
     if (last) {
       if (matches.empty()) {
-        return ResolvedName{path.back(), NewFileName(part, listing.Names()), false, false};
+        return ResolvedName{here(), NewFileName(part, listing.Names()), false, false};
       }
-      return ResolvedName{path.back(), matches.front(), true, false};
+      return ResolvedName{here(), matches.front(), true, false};
     }
     // On the way only directories count: of "foo" (a file) and "FOO" (a directory), the
     // path goes on through "FOO".
     std::optional<std::string> next;
     for (const std::string& m : matches) {
-      ErrorOr<std::string> entered = listing.Enter(path.back(), m);
+      ErrorOr<std::string> entered = listing.Enter(here(), m);
       if (!entered.IsError()) {
         next = std::move(entered.Value());
         break;
@@ -86,7 +88,7 @@ ErrorOr<ResolvedName> ResolveDosPath(DirectoryListing& listing, const std::strin
     if (!next) return DosError::kPathNotFound;
     path.push_back(std::move(*next));
   }
-  return ResolvedName{path.back(), "", true, true};
+  return ResolvedName{here(), "", true, true};
 }
 
 }  // namespace dos
