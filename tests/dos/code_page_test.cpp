@@ -71,6 +71,23 @@ TEST(CodePage, HostNamesReadAsTextByBytesOrNotAtAll) {
 
 // A key at a UTF-8 terminal waits for the bytes that can still complete a character, and none
 // that cannot: the bounds of the rule are met at the second byte.
+// Names of every length, with a byte above 127 at each place in turn, or none.
+TEST(CodePage, AsciiIsEveryByteBelow128WhereverTheOtherStands) {
+  for (size_t length = 0; length <= 24; ++length) {
+    const std::string plain(length, '\x7F');
+    EXPECT_TRUE(dos::IsAscii(plain)) << length;
+    for (size_t at = 0; at < length; ++at) {
+      for (const char high : {'\x80', '\xFF'}) {
+        std::string name = plain;
+        name[at] = high;
+        EXPECT_FALSE(dos::IsAscii(name)) << length << " bytes, " << at;
+        // A view that stops before the byte does not see it.
+        EXPECT_TRUE(dos::IsAscii(std::string_view(name).substr(0, at))) << length << ", " << at;
+      }
+    }
+  }
+}
+
 TEST(CodePage, BeginningsOfUtf8AreThoseThatCanBeCompleted) {
   for (const auto& [bytes, begins] : std::initializer_list<std::pair<std::string, bool>>{
            {"A", true},
