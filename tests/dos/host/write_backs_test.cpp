@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <system_error>
+#include <thread>
 
 #include "dos/host/host_file.h"
 #include "dos/host/writer_thread.h"
@@ -191,6 +193,58 @@ TEST_F(WriteBacksTest, OnlyAFileThatFillsItsBufferStartsTheWriter) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << "1: a thread before any buffer filled, 2: no writer after";
+}
+
+// No thread can be had (here: the address space leaves no room for a thread's stack): every
+// full buffer is written back by the program itself, and the file holds every byte.
+TEST_F(WriteBacksTest, WithoutAThreadTheProgramWritesItsBuffersBackItself) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's shadow memory needs an address space without a limit";
+#endif
+  const std::string data = Pattern(400000);
+  constexpr int kNoLimit = 99;
+  const pid_t child = fork();
+  if (child == 0) {
+    dos::writer_thread::HoldForTests(false);
+    size_t pages = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+      if (std::fscanf(statm, "%zu", &pages) != 1) pages = 0;
+      std::fclose(statm);
+    }
+    // Room for the buffers, none for a stack of the usual 8 MiB.
+    const rlim_t most = pages * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (6u << 20);
+    const rlimit limit{most, most};
+    if (pages == 0 || setrlimit(RLIMIT_AS, &limit) != 0) _exit(kNoLimit);
+    // The stacks of the parent's threads, which the child may take again without the host,
+    // taken by threads that wait for ever, until no further thread can be had.
+    bool refused = false;
+    for (int n = 0; n < 100 && !refused; ++n) {
+      try {
+        std::thread([] {
+          for (;;) pause();
+        }).detach();
+      } catch (const std::system_error&) {
+        refused = true;
+      }
+    }
+    if (!refused) _exit(kNoLimit);
+    const size_t threads = Threads();
+    int wrong = 0;
+    Run([&](support::DosCalls& dos) {
+      const uint16_t h = dos.Create("E:FILE").ax;
+      wrong += WriteAll(dos, h, data) != data.size();
+      wrong += 2 * dos.Close(h).carry;
+    });
+    wrong += 4 * (Threads() != threads);
+    wrong += 8 * (dir.Read("FILE") != data);
+    _exit(wrong);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == kNoLimit) GTEST_SKIP() << "no limit here keeps a thread from starting";
+  EXPECT_EQ(WEXITSTATUS(status), 0)
+      << "1: a write refused, 2: the close refused, 4: a thread started, 8: bytes lost";
 }
 
 }  // namespace
