@@ -293,11 +293,7 @@ ErrorOr<uint16_t> HostFile::Write(const uint8_t* src, uint16_t count) {
   for (Back& back : backs_) {
     if (back.inFlight && writer_thread::Done(back.job)) Await(back);
   }
-  if (pendingError_) {
-    const DosError e = *pendingError_;
-    pendingError_.reset();
-    return e;
-  }
+  if (ErrorOrVoid failed = TakePendingError(); failed.IsError()) return failed.Error();
   if (!positioned_) return HostWrite(src, count, false);
   DropReadAhead();
   if (!buffered_) return HostWrite(src, count, true);
@@ -340,12 +336,14 @@ ErrorOrVoid HostFile::HandOver() {
   buffer_ = bufferBlock_.Bytes();
   bufferStart_ += bufferBytes_;
   bufferBytes_ = 0;
-  if (pendingError_) {
-    const DosError e = *pendingError_;
-    pendingError_.reset();
-    return e;
-  }
-  return Unit{};
+  return TakePendingError();
+}
+
+ErrorOrVoid HostFile::TakePendingError() {
+  if (!pendingError_) return Unit{};
+  const DosError e = *pendingError_;
+  pendingError_.reset();
+  return e;
 }
 
 ErrorOrVoid HostFile::Truncate() {

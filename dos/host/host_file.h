@@ -115,6 +115,8 @@ class HostFile final : public OpenFile {
   // close.
   void AwaitBack();
   void Await(Back& back);
+  // The error of a write-back that failed, told once, to the call that takes it.
+  ErrorOrVoid TakePendingError();
   // The size of a short file, learned by reading it whole into the read-ahead; none where the
   // file's status must say.
   std::optional<uint64_t> SizeByReading();
